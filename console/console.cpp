@@ -1,0 +1,230 @@
+#include "console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <streambuf>
+#include <string>
+
+#include "keys.h"
+#include "recode.h"
+
+namespace console {
+namespace {
+
+// ---- the terminal: raw keys, restored on every way out ----------------------
+
+struct Terminal {
+  termios original{};
+  termios raw{};
+  bool is_raw = false;  // keys come from a terminal we switched to raw mode
+  int screen = -1;      // where clears go: the terminal, or none
+  std::string codeset;  // the terminal's encoding
+};
+Terminal term;
+
+void restore_terminal() {
+  if (term.is_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
+}
+
+void enter_raw() {
+  if (term.is_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &term.raw);
+}
+
+// A signal that ends the program: give the terminal back, then die of it.
+extern "C" void on_fatal_signal(int sig) {
+  const int saved = errno;
+  if (term.is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+  errno = saved;
+}
+
+// Suspended with the shell's terminal settings, raw again when continued.
+extern "C" void on_stop_signal(int /*sig*/) {
+  const int saved = errno;
+  if (term.is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  std::raise(SIGTSTP);  // stops here until SIGCONT
+  std::signal(SIGTSTP, on_stop_signal);
+  if (term.is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &term.raw);
+  errno = saved;
+}
+
+extern "C" void on_continue(int /*sig*/) {
+  const int saved = errno;
+  if (term.is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &term.raw);
+  errno = saved;
+}
+
+void catch_signals() {
+  for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) std::signal(sig, on_fatal_signal);
+  std::signal(SIGTSTP, on_stop_signal);
+  std::signal(SIGCONT, on_continue);
+}
+
+bool start_raw_keys() {
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &term.original) != 0) return false;
+  termios raw = term.original;
+  // Every key a byte, as typed: no echo, no line editing, and Ctrl-C, Ctrl-Z,
+  // Ctrl-S, Ctrl-Q, Ctrl-\ and Ctrl-V arrive as keys instead of acting.
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // we write CR LF ourselves
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  term.raw = raw;
+  catch_signals();
+  term.is_raw = true;
+  enter_raw();
+  return true;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// ---- the output stream ------------------------------------------------------
+
+// Text-mode standard output: LF becomes CR LF, bytes collect in a 512-byte
+// block; on a terminal they are converted from CP866 as they go out.
+class TextBuf : public std::streambuf {
+ public:
+  void to_terminal(std::unique_ptr<Cp866Out> recode) { recode_ = std::move(recode); }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return sync() == 0 ? traits_type::not_eof(ch) : traits_type::eof();
+    const char c = traits_type::to_char_type(ch);
+    if (c == '\n' && !put('\r')) return traits_type::eof();
+    return put(c) ? ch : traits_type::eof();
+  }
+
+  int sync() override { return write_out() ? 0 : -1; }
+
+ private:
+  bool put(char c) {
+    block_[used_++] = c;
+    return used_ < sizeof block_ || write_out();
+  }
+
+  bool write_out() {
+    const std::size_t n = used_;
+    used_ = 0;
+    if (n == 0) return true;
+    if (!recode_) return write_all(STDOUT_FILENO, block_, n);
+    std::string shown;
+    recode_->append(shown, std::string_view(block_, n));
+    return write_all(STDOUT_FILENO, shown.data(), shown.size());
+  }
+
+  char block_[512]{};
+  std::size_t used_ = 0;
+  std::unique_ptr<Cp866Out> recode_;
+};
+
+TextBuf out_buf;
+
+// ---- keys -------------------------------------------------------------------
+
+std::unique_ptr<Cp866In> key_recode;
+std::unique_ptr<KeyDecoder> decoder;
+
+KeyDecoder::Millis now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// One byte from standard input, waiting at most `timeout_ms` (-1: no limit);
+// none when the wait ran out. Ends the program when input has ended.
+std::optional<unsigned char> read_byte(int timeout_ms) {
+  for (;;) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return std::nullopt;
+    unsigned char byte = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    exit(1);  // end of input, or the terminal is gone
+  }
+}
+
+}  // namespace
+
+std::ostream cout(&out_buf);
+
+void start() {
+  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the stream instead of killing the game
+  term.codeset = locale_codeset();
+  if (isatty(STDOUT_FILENO)) {
+    out_buf.to_terminal(std::make_unique<Cp866Out>(term.codeset));
+    cout.setf(std::ios::unitbuf);
+    term.screen = STDOUT_FILENO;
+  } else {
+    term.screen = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  }
+  if (start_raw_keys()) {
+    std::atexit(restore_terminal);
+    key_recode = std::make_unique<Cp866In>(term.codeset);
+    decoder = std::make_unique<KeyDecoder>(
+        [](std::string_view bytes) { return key_recode->key(bytes); });
+  }
+}
+
+void clrscr() {
+  static constexpr char clear[] = "\x1b[H\x1b[2J";
+  if (term.screen >= 0) write_all(term.screen, clear, sizeof clear - 1);
+}
+
+int getch() {
+  if (!decoder) return *read_byte(-1);
+  for (;;) {
+    if (const auto key = decoder->next()) return *key;
+    int timeout = -1;
+    if (const auto deadline = decoder->deadline())
+      timeout = static_cast<int>(std::max<KeyDecoder::Millis>(0, *deadline - now_ms()));
+    if (const auto byte = read_byte(timeout))
+      decoder->feed(*byte, now_ms());
+    else
+      decoder->tick(now_ms());
+  }
+}
+
+void exit(int status) {
+  cout.flush();
+  restore_terminal();
+  std::exit(status);
+}
+
+void fail(std::string_view utf8_message) {
+  cout.flush();
+  restore_terminal();
+  std::string line = from_utf8(utf8_message, term.codeset.empty() ? "UTF-8" : term.codeset);
+  line += '\n';
+  write_all(STDERR_FILENO, line.data(), line.size());
+  std::exit(1);
+}
+
+}  // namespace console

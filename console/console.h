@@ -1,0 +1,36 @@
+#pragma once
+// The PC text console as the game sees it: a screen to clear, one output
+// stream of CP866 bytes, a keyboard giving one byte a key, and program end.
+
+#include <ostream>
+#include <string_view>
+
+#include "cp866.h"
+
+namespace console {
+
+// Sets the terminal up for the game (keys without echo, signals restored
+// from); call once before any other console operation.
+void start();
+
+// Blanks the screen and puts the cursor top-left; does nothing without a terminal.
+void clrscr();
+
+// Standard output in text mode: every LF goes out as CR LF. Unit-buffered on a
+// terminal, otherwise written in 512-byte blocks and at program end.
+extern std::ostream cout;
+
+// Waits for one key and returns its byte, 0..255, without echo. A key with an
+// extended code gives 0, then its scan code. Ends the program (status 1) when
+// no more keys can come.
+int getch();
+
+// Writes out what cout holds, restores the terminal and ends with `status`.
+[[noreturn]] void exit(int status);
+
+// Ends the program on an error: cout written out, the terminal restored, then
+// `utf8_message` and a line end on standard error in the locale's encoding;
+// exit status 1.
+[[noreturn]] void fail(std::string_view utf8_message);
+
+}  // namespace console

@@ -1,0 +1,90 @@
+#pragma once
+// Game texts are written in the source as UTF-8 and become CP866 bytes at
+// compile time: "Игра"_866 is a NUL-terminated CP866 string, and a character
+// that CP866 lacks is a compile error.
+
+#include <array>
+#include <cstddef>
+
+namespace console {
+
+// The characters of CP866 bytes 0x80..0xFF; the lower half is ASCII.
+inline constexpr std::array<char32_t, 128> cp866_upper = {
+    // 0x80: А..Я
+    0x410, 0x411, 0x412, 0x413, 0x414, 0x415, 0x416, 0x417, 0x418, 0x419, 0x41A, 0x41B, 0x41C,
+    0x41D, 0x41E, 0x41F, 0x420, 0x421, 0x422, 0x423, 0x424, 0x425, 0x426, 0x427, 0x428, 0x429,
+    0x42A, 0x42B, 0x42C, 0x42D, 0x42E, 0x42F,
+    // 0xA0: а..п
+    0x430, 0x431, 0x432, 0x433, 0x434, 0x435, 0x436, 0x437, 0x438, 0x439, 0x43A, 0x43B, 0x43C,
+    0x43D, 0x43E, 0x43F,
+    // 0xB0: shades and box drawing
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551,
+    0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C,
+    0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568,
+    0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588,
+    0x2584, 0x258C, 0x2590, 0x2580,
+    // 0xE0: р..я
+    0x440, 0x441, 0x442, 0x443, 0x444, 0x445, 0x446, 0x447, 0x448, 0x449, 0x44A, 0x44B, 0x44C,
+    0x44D, 0x44E, 0x44F,
+    // 0xF0: Ё ё Є є Ї ї Ў ў ° ∙ · √ № ¤ ■ nbsp
+    0x401, 0x451, 0x404, 0x454, 0x407, 0x457, 0x40E, 0x45E, 0xB0, 0x2219, 0xB7, 0x221A, 0x2116,
+    0xA4, 0x25A0, 0xA0};
+
+namespace detail {
+
+// Decodes the UTF-8 character at s[i], advancing i; throws (so fails the
+// compile) on a malformed sequence.
+consteval char32_t next_code_point(const char* s, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(s[i++]);
+  if (lead < 0x80) return lead;
+  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  if (more < 0) throw "malformed UTF-8 in a game text";
+  char32_t cp = lead & (0x3F >> more);
+  while (more-- > 0) {
+    const auto b = static_cast<unsigned char>(s[i++]);
+    if ((b & 0xC0) != 0x80) throw "malformed UTF-8 in a game text";
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return cp;
+}
+
+consteval char to_cp866(char32_t cp) {
+  if (cp < 0x80) return static_cast<char>(cp);
+  for (std::size_t b = 0; b < cp866_upper.size(); ++b)
+    if (cp866_upper[b] == cp) return static_cast<char>(0x80 + b);
+  throw "a game text holds a character that CP866 lacks";
+}
+
+template <std::size_t N>
+struct Utf8 {
+  char s[N]{};
+  consteval Utf8(const char (&in)[N]) {  // NOLINT(google-explicit-constructor): literal operand
+    for (std::size_t i = 0; i < N; ++i) s[i] = in[i];
+  }
+  consteval std::size_t chars() const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 1 < N; ++n) next_code_point(s, i);
+    return n;
+  }
+};
+
+template <Utf8 text>
+consteval auto encode() {
+  std::array<char, text.chars() + 1> out{};
+  std::size_t i = 0;
+  for (std::size_t o = 0; o + 1 < out.size(); ++o) out[o] = to_cp866(next_code_point(text.s, i));
+  return out;
+}
+
+template <Utf8 text>
+inline constexpr auto encoded = encode<text>();
+
+}  // namespace detail
+
+// "Вы выиграли."_866: the text as a NUL-terminated CP866 string.
+template <detail::Utf8 text>
+constexpr const char* operator""_866() {
+  return detail::encoded<text>.data();
+}
+
+}  // namespace console

@@ -1,0 +1,49 @@
+#pragma once
+// Between CP866, the game's only encoding, and the terminal's own encoding.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// The locale's character encoding (after setlocale from the environment);
+// a C or POSIX locale counts as UTF-8, as every modern terminal speaks it.
+std::string locale_codeset();
+
+// CP866 bytes to the bytes of `codeset`, one table entry per byte, built once
+// with iconv. Control bytes pass unchanged; a character the codeset lacks
+// becomes '?'.
+class Cp866Out {
+ public:
+  explicit Cp866Out(const std::string& codeset);
+  void append(std::string& out, std::string_view cp866) const;
+
+ private:
+  std::array<std::string, 256> table_;
+};
+
+// One character in `codeset` to its CP866 byte.
+class Cp866In {
+ public:
+  static constexpr int incomplete = -1;
+
+  explicit Cp866In(const std::string& codeset);
+  ~Cp866In();
+  Cp866In(const Cp866In&) = delete;
+  Cp866In& operator=(const Cp866In&) = delete;
+
+  // The CP866 byte of the character spelt by `bytes`; `incomplete` while they
+  // are only the start of one; '?' for a character CP866 lacks or bytes that
+  // spell no character.
+  int key(std::string_view bytes) const;
+
+ private:
+  void* to_ucs4_;    // codeset -> UCS-4
+  void* to_cp866_;   // UCS-4 -> CP866
+};
+
+// UTF-8 text to the bytes of `codeset`, '?' for what it lacks.
+std::string from_utf8(std::string_view utf8, const std::string& codeset);
+
+}  // namespace console

@@ -1,0 +1,151 @@
+#include "words.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace words {
+
+char zagadka[512];
+
+// ---- the generator ----------------------------------------------------------
+
+namespace {
+std::uint32_t state = 1;
+}
+
+void srand(std::uint16_t seed) { state = seed; }
+
+int rand() {
+  state = state * 1103515245U + 12345U;
+  return static_cast<int>((state >> 16) & 0x7FFF);
+}
+
+void randomize() { srand(static_cast<std::uint16_t>(std::time(nullptr) & 0xFFFF)); }
+
+long random(long n) {
+  if (n <= 32767) return (static_cast<long>(rand()) * n) / 32768;
+  // A list this long needs more than 15 bits for every line to be drawable.
+  const auto v = (static_cast<std::uint64_t>(rand()) << 15) | static_cast<std::uint64_t>(rand());
+  const auto r = static_cast<long>((v * static_cast<std::uint64_t>(n)) >> 30);
+  return r < n ? r : n - 1;
+}
+
+// ---- text-mode reading ------------------------------------------------------
+
+bool fopen(File& fp, const char* name) {
+  fp = File{};
+  fp.raw = std::fopen(name, "r");
+  if (fp.raw == nullptr) return false;
+  std::setvbuf(fp.raw, nullptr, _IONBF, 0);  // File keeps its own block
+  return true;
+}
+
+namespace {
+
+// The next byte of the data, or -1 at its end (physical, or the 0x1A mark).
+int next_byte(File& fp) {
+  if (fp.pos == fp.end) {
+    if (fp.eof) return -1;
+    fp.pos = 0;
+    fp.end = std::fread(fp.block, 1, sizeof fp.block, fp.raw);
+    if (fp.end == 0) {
+      if (std::ferror(fp.raw)) {
+        fp.failed = true;
+        fp.error = errno != 0 ? errno : EIO;
+      }
+      fp.eof = true;
+      return -1;
+    }
+  }
+  const unsigned char c = fp.block[fp.pos++];
+  if (c == 0x1A) {
+    fp.eof = true;
+    fp.pos = fp.end;
+    return -1;
+  }
+  return c;
+}
+
+}  // namespace
+
+char* fgets(char* s, int n, File& fp) {
+  int stored = 0;
+  while (stored < n - 1) {
+    const int c = next_byte(fp);
+    if (c < 0) break;
+    if (c == '\r') continue;
+    s[stored++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (stored == 0) return nullptr;
+  if (fp.eof && s[stored - 1] != '\n' && stored < n - 1) s[stored++] = '\n';
+  s[stored] = '\0';
+  return s;
+}
+
+bool feof(const File& fp) { return fp.eof; }
+
+void fclose(File& fp) {
+  if (fp.raw != nullptr) std::fclose(fp.raw);
+  fp.raw = nullptr;
+}
+
+// ---- the word choice --------------------------------------------------------
+
+int vybor(long (*draw)(long count)) {
+  File fp;  // open only during a pass
+  long i = 0;
+  bool any = false;
+
+  if (!fopen(fp, "word.txt")) return errno;
+  while (!feof(fp)) {
+    ++i;
+    if (fgets(zagadka, sizeof zagadka, fp) != nullptr) any = true;
+  }
+  const int read_error = fp.failed ? fp.error : 0;
+  fclose(fp);
+  if (read_error != 0) return read_error;
+  if (!any) return pusto;
+
+  i = draw(i);
+
+  if (!fopen(fp, "word.txt")) return errno;
+  while (i != 0) {
+    --i;
+    fgets(zagadka, sizeof zagadka, fp);
+  }
+  const int skip_error = fp.failed ? fp.error : 0;
+  fclose(fp);
+  return skip_error;
+}
+
+int vybor() {
+  return vybor([](long count) {
+    randomize();
+    return random(count);
+  });
+}
+
+std::string oshibka(int result) {
+  if (result == pusto) return "viselica: в файле word.txt нет ни одного слова";
+  const char* reason = nullptr;
+  switch (result) {
+    case ENOENT: reason = "нет такого файла"; break;
+    case EACCES: reason = "нет прав на чтение"; break;
+    case EISDIR: reason = "это каталог, а не файл"; break;
+    case EIO: reason = "ошибка ввода-вывода"; break;
+    case ENOMEM: reason = "не хватает памяти"; break;
+    case EMFILE:
+    case ENFILE: reason = "открыто слишком много файлов"; break;
+    default: break;
+  }
+  std::string line = "viselica: не удалось прочитать word.txt: ";
+  if (reason != nullptr)
+    line += reason;
+  else
+    line += "ошибка " + std::to_string(result) + " (" + std::strerror(result) + ")";
+  return line;
+}
+
+}  // namespace words

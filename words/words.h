@@ -1,0 +1,54 @@
+#pragma once
+// The word choice: one line of word.txt, drawn at random, in zagadka.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace words {
+
+// The line buffer: the chosen line, NUL-terminated, with its line feed.
+extern char zagadka[512];
+
+// The generator: 15-bit values, the same sequence for the same seed.
+void srand(std::uint16_t seed);
+int rand();
+// Seeds the generator from the low 16 bits of the clock's seconds.
+void randomize();
+// A number from 0 to n - 1, for n >= 1, from one generator value (two above 32767).
+long random(long n);
+
+// What a word choice ended in.
+inline constexpr int gotovo = 0;   // a line is in zagadka
+inline constexpr int pusto = -1;   // the list has no line
+// Anything else is the errno of a failed open or read.
+
+// Counts the lines of word.txt, draws one with `draw` (given the count) and
+// reads it into zagadka.
+int vybor(long (*draw)(long count));
+// The same with the clock-seeded draw.
+int vybor();
+
+// One line of text for the user about what went wrong.
+std::string oshibka(int result);
+
+// ---- word.txt in text mode, applied by us on every platform -----------------
+
+// Carriage returns are dropped; the first 0x1A ends the data. A last line
+// without a line feed gets one, so that its last letter plays.
+struct File {
+  std::FILE* raw = nullptr;
+  bool eof = false;
+  bool failed = false;
+  int error = 0;  // errno of a failed read
+  std::size_t pos = 0, end = 0;
+  unsigned char block[4096];
+};
+
+bool fopen(File& fp, const char* name);
+// Reads up to a line feed or n - 1 bytes; nullptr when no byte was left.
+char* fgets(char* s, int n, File& fp);
+bool feof(const File& fp);
+void fclose(File& fp);
+
+}  // namespace words
