@@ -24,8 +24,7 @@ int rand() {
 void randomize() { srand(static_cast<std::uint16_t>(std::time(nullptr) & 0xFFFF)); }
 
 long random(long n) {
-  if (n <= 32767) return (static_cast<long>(rand()) * n) / 32768;
-  // A list this long needs more than 15 bits for every line to be drawable.
+  if (n <= 32767) return draw(rand(), n);
   const auto v = (static_cast<std::uint64_t>(rand()) << 15) | static_cast<std::uint64_t>(rand());
   const auto r = static_cast<long>((v * static_cast<std::uint64_t>(n)) >> 30);
   return r < n ? r : n - 1;

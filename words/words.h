@@ -15,7 +15,11 @@ void srand(std::uint16_t seed);
 int rand();
 // Seeds the generator from the low 16 bits of the clock's seconds.
 void randomize();
-// A number from 0 to n - 1, for n >= 1, from one generator value (two above 32767).
+// The draw for generator value v: (v * n) / 32768, which lies in 0..n - 1
+// for every n from 1 to 32767.
+constexpr long draw(long v, long n) { return (v * n) / 32768; }
+// A number from 0 to n - 1, for n >= 1: the draw of one generator value; a
+// longer list takes two values so that every line can be drawn.
 long random(long n);
 
 // What a word choice ended in.

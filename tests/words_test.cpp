@@ -1,0 +1,196 @@
+// The word choice over word.txt files written for each case.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "words.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test in a fresh folder of its own, where word.txt is written.
+class WordList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("words_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+  static void write(const std::string& bytes) {
+    std::ofstream("word.txt", std::ios::binary) << bytes;
+  }
+
+ private:
+  fs::path home_, dir_;
+};
+
+// The draw handed to the word choice: records the count, returns `chosen`.
+long counted = 0;
+long chosen = 0;
+long fixed_draw(long count) {
+  counted = count;
+  return chosen;
+}
+
+// Plays the word choice with draw `r` and returns the line it leaves.
+std::string choose(long r) {
+  chosen = r;
+  EXPECT_EQ(words::vybor(fixed_draw), words::gotovo);
+  return words::zagadka;
+}
+
+struct Case {
+  const char* name;
+  std::string file;
+  long count;
+  std::vector<std::string> by_draw;  // what draws 0, 1, 2 ... give
+};
+
+const std::string a511(511, 'a');
+const std::string a520 = std::string(520, 'b');
+
+const std::vector<Case> cases = {
+    {"two lines", "ab\ncd\n", 3, {"cd\n", "ab\n", "cd\n"}},
+    {"last line without line feed, completed", "ab\ncd", 2, {"cd\n", "ab\n"}},
+    {"CR LF line ends", "ab\r\ncd\r\n", 3, {"cd\n", "ab\n", "cd\n"}},
+    {"CR inside a line", "a\rb\nc\r\rd\n", 3, {"cd\n", "ab\n", "cd\n"}},
+    {"0x1A behind the last line", "ab\ncd\n\x1a" "ef\n", 3, {"cd\n", "ab\n", "cd\n"}},
+    {"0x1A between the lines", "ab\n\x1a" "cd\n", 2, {"ab\n", "ab\n"}},
+    {"0x1A inside a line ends it", "ab\x1a" "cd\n", 1, {"ab\n"}},
+    {"one line", "ab\n", 2, {"ab\n", "ab\n"}},
+    {"a line feed alone", "\n", 2, {"\n", "\n"}},
+    {"blank last line", "ab\n\n", 3, {"\n", "ab\n", "\n"}},
+    {"520 characters read in two pieces", a520 + "\n", 3,
+     {std::string(9, 'b') + "\n", std::string(511, 'b'), std::string(9, 'b') + "\n"}},
+    {"511 characters then the line feed alone", a511 + "\n", 3, {"\n", a511, "\n"}},
+    {"510 characters at the end completed", std::string(510, 'c'), 1,
+     {std::string(510, 'c') + "\n"}},
+    {"NUL inside a line ends the word", std::string("ab\0cd\n", 6), 2, {"ab", "ab"}},
+    {"CP866 bytes kept", "\xaa\xae\xe2\n", 2, {"\xaa\xae\xe2\n", "\xaa\xae\xe2\n"}},
+};
+
+TEST_F(WordList, CountAndEveryDraw) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(c.file);
+    ASSERT_EQ(c.by_draw.size(), static_cast<std::size_t>(c.count));
+    for (long r = 0; r < c.count; ++r) {
+      EXPECT_EQ(choose(r), c.by_draw[static_cast<std::size_t>(r)]) << "draw " << r;
+      EXPECT_EQ(counted, c.count);
+    }
+  }
+}
+
+TEST_F(WordList, DrawZeroOfAnEndedListKeepsTheCountingPassLine) {
+  write("ab\ncd\n");
+  choose(1);
+  write("xy\n");
+  EXPECT_EQ(choose(0), "xy\n");  // the change shows at the next choice
+}
+
+TEST_F(WordList, ListsWithNoLineAreReported) {
+  for (const std::string& file : {std::string(), std::string("\x1a" "ab\n"), std::string("\r\r\r")}) {
+    write(file);
+    chosen = 0;
+    EXPECT_EQ(words::vybor(fixed_draw), words::pusto) << testing::PrintToString(file);
+  }
+  EXPECT_NE(words::oshibka(words::pusto).find("word.txt"), std::string::npos);
+}
+
+TEST_F(WordList, UnreadableListsReportTheirErrno) {
+  EXPECT_EQ(words::vybor(fixed_draw), ENOENT);
+  fs::create_directory("word.txt");
+  EXPECT_EQ(words::vybor(fixed_draw), EISDIR);
+  for (const int e : {ENOENT, EISDIR, EACCES, ENOSPC}) {
+    const std::string line = words::oshibka(e);
+    EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+  }
+  EXPECT_NE(words::oshibka(ENOENT).find("нет такого файла"), std::string::npos);
+}
+
+TEST_F(WordList, MoreThan32767LinesAllCountedAndDrawable) {
+  std::string file;
+  for (int n = 1; n <= 40000; ++n) file += "w" + std::to_string(n) + "\n";
+  write(file);
+  EXPECT_EQ(choose(39999), "w39999\n");
+  EXPECT_EQ(counted, 40001);
+  EXPECT_EQ(choose(32768), "w32768\n");
+}
+
+TEST(Draw, FormulaAtItsBounds) {
+  for (const long n : {1L, 2L, 3L, 7L, 1000L, 32766L, 32767L}) {
+    EXPECT_EQ(words::draw(0, n), 0);
+    EXPECT_EQ(words::draw(32767, n), n - 1);
+    // Every result comes from floor or ceil of 32768 / n generator values.
+    std::vector<long> hits(static_cast<std::size_t>(n));
+    for (long v = 0; v < 32768; ++v) ++hits[static_cast<std::size_t>(words::draw(v, n))];
+    for (const long h : hits) {
+      EXPECT_TRUE(h == 32768 / n || h == (32768 + n - 1) / n) << "n " << n;
+    }
+  }
+  EXPECT_EQ(words::draw(16383, 2), 0);
+  EXPECT_EQ(words::draw(16384, 2), 1);
+}
+
+TEST(Draw, GeneratorIsFifteenBitAndRepeatsForASeed) {
+  std::vector<int> first;
+  words::srand(1234);
+  int low = 32767, high = 0;
+  for (int k = 0; k < 1 << 20; ++k) {
+    const int v = words::rand();
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, 32767);
+    if (k < 8) first.push_back(v);
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 32767);
+  words::srand(1234);
+  for (const int v : first) EXPECT_EQ(words::rand(), v);
+}
+
+TEST(Draw, LongListsReachEveryPart) {
+  const long n = 70000;
+  long top = 0;
+  for (int seed = 0; seed < 65536; ++seed) {
+    words::srand(static_cast<std::uint16_t>(seed));
+    const long r = words::random(n);
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r, n);
+    top = std::max(top, r);
+  }
+  EXPECT_GT(top, 65000);
+}
+
+long seeded_draw(long count) {
+  words::srand(4321);
+  return words::random(count);
+}
+
+TEST_F(WordList, SameSeedSameLine) {
+  std::string file;
+  for (int n = 0; n < 500; ++n) file += "line" + std::to_string(n) + "\n";
+  write(file);
+  ASSERT_EQ(words::vybor(seeded_draw), words::gotovo);
+  const std::string first = words::zagadka;
+  ASSERT_EQ(words::vybor(seeded_draw), words::gotovo);
+  EXPECT_EQ(words::zagadka, first);
+}
+
+}  // namespace
