@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""Whole games of the real executable: keys piped in, standard output to a file,
+compared byte for byte with what the texts of the board and the end screen make."""
+
+import array
+import fcntl
+import os
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/game/viselica"))
+
+
+def t(text):
+    """A screen text as the CP866 bytes the game writes."""
+    return text.encode("cp866")
+
+
+def board(mask, popitka=None, key=None):
+    """One turn: title, gallows, mask line; unless won, attempts, prompt and the echo of `key`."""
+    out = t('Игра "Виселица"'
+            "\n  ╔/═══╗\n  ║    ║\n  ║   (_)\n  ║\n  ║\n══╩══\n\n"
+            "\nУгаданные символы: ")
+    out += mask if isinstance(mask, bytes) else t(mask)
+    if popitka is not None:
+        out += t("\nОсталось попыток: ") + str(popitka).encode()
+        out += t("\nНажмите русскую букву") + key + b"\n"
+    return out
+
+
+def end_screen(popitka):
+    out = t("Вы проиграли.\n" if popitka == 0 else "Вы выиграли.\n")
+    out += t("\nВыберите действие: \n1 - Новая игра (10 попыток)\n2 - Продолжение игры (")
+    return out + str(popitka).encode() + t(" попыток)\n3 - Выход из программы")
+
+
+def crlf(data):
+    return data.replace(b"\n", b"\r\n")
+
+
+def first_difference(got, want):
+    """Where two byte strings part, with a few readable bytes around it."""
+    k = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+    lo = max(0, k - 40)
+    show = lambda b: repr(b[lo:k + 40].decode("cp866"))  # noqa: E731
+    return (f"first difference at byte {k} (got {len(got)} bytes, want {len(want)}):\n"
+            f"  got:  {show(got)}\n  want: {show(want)}")
+
+
+class Run:
+    """The game in a folder of its own, keys fed through a pipe as the test goes."""
+
+    def __init__(self, test, word_list):
+        self.dir = tempfile.TemporaryDirectory()
+        test.addCleanup(self.dir.cleanup)
+        if word_list is not None:
+            self.words(word_list)
+        self.out = open(os.path.join(self.dir.name, "out"), "wb+")
+        self.err = open(os.path.join(self.dir.name, "err"), "wb+")
+        test.addCleanup(self.out.close)
+        test.addCleanup(self.err.close)
+        # A session of its own: no controlling terminal, so clears go nowhere.
+        self.proc = subprocess.Popen([VISELICA], cwd=self.dir.name, stdin=subprocess.PIPE,
+                                     stdout=self.out, stderr=self.err, bufsize=0,
+                                     start_new_session=True,
+                                     env=dict(os.environ, LC_ALL="C.UTF-8"))
+        test.addCleanup(self.kill)
+
+    def words(self, data):
+        with open(os.path.join(self.dir.name, "word.txt"), "wb") as f:
+            f.write(data)
+
+    def keys(self, data):
+        self.proc.stdin.write(data)
+
+    def drained(self, deadline=10.0):
+        """Waits until the game has read every key sent so far."""
+        unread = array.array("i", [0])
+        end = time.monotonic() + deadline
+        while time.monotonic() < end:
+            fcntl.ioctl(self.proc.stdin.fileno(), termios.FIONREAD, unread)
+            if unread[0] == 0:
+                return
+            time.sleep(0.005)
+        raise AssertionError("the game stopped reading keys")
+
+    def finish(self, timeout=30):
+        """Closes the keys and returns (status, stdout bytes, stderr bytes)."""
+        self.proc.stdin.close()
+        status = self.proc.wait(timeout)
+        self.out.seek(0)
+        self.err.seek(0)
+        return status, self.out.read(), self.err.read()
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Games(unittest.TestCase):
+    def play(self, word_list, keys, want, status=0):
+        run = Run(self, word_list)
+        run.keys(keys)
+        got_status, got, _ = run.finish()
+        self.assertOutput(got, want)
+        self.assertEqual(got_status, status)
+
+    def assertOutput(self, got, want):
+        want = crlf(want)
+        if got != want:
+            self.fail(first_difference(got, want))
+
+    def test_won_game(self):
+        self.play(t("кот\n"), t("кот3"),
+                  board("***", 10, t("к")) + board("к**", 10, t("о")) + board("ко*", 10, t("т"))
+                  + board("кот") + end_screen(10))
+
+    def test_lost_game_then_two_replays_a_game_of_no_attempts(self):
+        misses = t("абвгдежзий")
+        want = b"".join(board("***", 10 - n, misses[n:n + 1]) for n in range(10))
+        # After a loss, '2' plays a game of 0 attempts: the end screen at once.
+        self.play(t("кот\n"), misses + b"223", want + end_screen(0) * 3)
+
+    def test_attempts_carry_over_and_a_miss_pressed_again_costs_again(self):
+        want = (board("**", 10, b"x") + board("**", 9, b"x") + board("**", 8, t("д"))
+                + board("д*", 8, t("д")) + board("д*", 8, t("а")) + board("да") + end_screen(8)
+                + board("**", 8, t("д")) + board("д*", 8, t("а")) + board("да") + end_screen(8)
+                + board("**", 10, t("а")) + board("*а", 10, t("д")) + board("да") + end_screen(10))
+        self.play(t("да\n"), b"xx" + t("дда2да1ад3"), want)
+
+    def test_case_matters(self):
+        self.play(t("Кот\n"), t("кКот3"),
+                  board("***", 10, t("к")) + board("***", 9, t("К")) + board("К**", 9, t("о"))
+                  + board("Ко*", 9, t("т")) + board("Кот") + end_screen(9))
+
+    def test_stars_in_the_word_count_as_found(self):
+        self.play(t("к*т\n"), t("*кт3"),
+                  board("***", 10, b"*") + board("***", 10, t("к")) + board("к**", 10, t("т"))
+                  + board("к*т") + end_screen(10))
+        self.play(t("***\n"), b"3", board("***") + end_screen(10))
+
+    def test_space_and_empty_line(self):
+        self.play(t("а б\n"), t(" аб3"),
+                  board("***", 10, b" ") + board("* *", 10, t("а")) + board("а *", 10, t("б"))
+                  + board("а б") + end_screen(10))
+        self.play(b"\n", b"3", board("") + end_screen(10))
+
+    def test_other_end_keys_end_with_status_zero(self):
+        for key in [b"4", b"0", t("а"), b"\x1b", b"\r", b" ", b"\x00"]:
+            with self.subTest(key=key):
+                self.play(t("да\n"), t("да") + key + b"1",
+                          board("**", 10, t("д")) + board("д*", 10, t("а")) + board("да")
+                          + end_screen(10))
+
+    def test_control_bytes_echo_unchanged(self):
+        self.play(t("да\n"), b"\x03\x1b\x00" + t("да3"),
+                  board("**", 10, b"\x03") + board("**", 9, b"\x1b") + board("**", 8, b"\x00")
+                  + board("**", 7, t("д")) + board("д*", 7, t("а")) + board("да") + end_screen(7))
+
+    def test_last_line_without_line_feed_plays_its_last_letter(self):
+        self.play(t("кот"), t("кот3"),
+                  board("***", 10, t("к")) + board("к**", 10, t("о")) + board("ко*", 10, t("т"))
+                  + board("кот") + end_screen(10))
+
+    def test_word_longer_than_the_old_mask_plays_whole(self):
+        word = t("а" * 30 + "б" * 30)
+        self.play(word + b"\n", t("аб3"),
+                  board(b"*" * 60, 10, t("а")) + board(t("а" * 30) + b"*" * 30, 10, t("б"))
+                  + board(word) + end_screen(10))
+
+    def test_changed_list_and_line_feed_key_carry_into_the_next_game(self):
+        run = Run(self, t("да\n"))
+        # The line-feed key hits position 2 of "да\n" and stays in that mask cell.
+        run.keys(b"\n" + t("да"))
+        run.drained()
+        run.words(t("дом\n"))
+        run.keys(b"1" + t("дмо3"))
+        status, got, _ = run.finish()
+        want = (board("**", 10, b"\n") + board("**", 10, t("д")) + board("д*", 10, t("а"))
+                + board("да") + end_screen(10)
+                + board(b"**\n", 10, t("д")) + board(b"\xa4*\n", 10, t("м"))
+                + board(t("д*м"), 10, t("о")) + board("дом") + end_screen(10))
+        self.assertOutput(got, want)
+        self.assertEqual(status, 0)
+
+    def test_end_of_keys_writes_what_was_shown_and_ends_with_one(self):
+        run = Run(self, t("кот\n"))
+        run.keys(t("к"))
+        status, got, err = run.finish()
+        self.assertOutput(got, board("***", 10, t("к")) + board("к**")
+                          + t("\nОсталось попыток: 10\nНажмите русскую букву"))
+        self.assertEqual(status, 1)
+        self.assertEqual(err, b"")
+
+
+class BadWordLists(unittest.TestCase):
+    def fails(self, word_list, needle):
+        run = Run(self, word_list)
+        run.keys(b"3")
+        status, out, err = run.finish()
+        self.assertEqual(status, 1)
+        self.assertEqual(out, b"")
+        text = err.decode("utf-8")
+        self.assertIn("word.txt", text)
+        self.assertIn(needle, text)
+        self.assertEqual(text.count("\n"), 1, text)
+        self.assertTrue(text.endswith("\n"))
+
+    def test_missing(self):
+        self.fails(None, "нет такого файла")
+
+    def test_empty_or_marked_at_once(self):
+        for data in [b"", b"\x1a" + t("кот\n"), b"\r\r"]:
+            with self.subTest(data=data):
+                self.fails(data, "нет ни одного слова")
+
+    def test_removed_before_a_later_game(self):
+        run = Run(self, t("да\n"))
+        run.keys(t("да"))
+        run.drained()
+        os.remove(os.path.join(run.dir.name, "word.txt"))
+        run.keys(b"1")
+        status, out, err = run.finish()
+        self.assertEqual(status, 1)
+        self.assertEqual(out, crlf(board("**", 10, t("д")) + board("д*", 10, t("а"))
+                                   + board("да") + end_screen(10)))
+        self.assertIn("word.txt", err.decode("utf-8"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

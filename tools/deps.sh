@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs the Debian packages that building (and, with "test", testing) needs,
+# skipping those already present.
+set -eu
+
+need="cmake ninja-build g++"
+if [ "${1:-}" = test ]; then
+  need="$need clang libgtest-dev libgmock-dev python3 python3-pexpect tmux locales libc-bin"
+fi
+
+missing=""
+for pkg in $need; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+    missing="$missing $pkg"
+done
+[ -z "$missing" ] && exit 0
+
+echo "installing:$missing" >&2
+as_root=""
+[ "$(id -u)" -eq 0 ] || as_root=sudo
+$as_root apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing
