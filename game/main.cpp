@@ -4,8 +4,7 @@
 // Games follow one another until an end screen asks for no further one.
 int main() {
   console::start();
-  int popitka = 10;
-  while ((popitka = game::igra(static_cast<std::int16_t>(popitka))) != game::konec) {
-  }
+  for (int popitka = 10; popitka != game::konec;)
+    popitka = game::igra(static_cast<std::int16_t>(popitka));
   console::exit(0);
 }
