@@ -130,7 +130,11 @@ std::string oshibka(int result) {
   if (result == pusto) return "viselica: в файле word.txt нет ни одного слова";
   const char* reason = nullptr;
   switch (result) {
+#ifdef VISELICA_SAMPLE_LIST
+    case ENOENT: reason = "нет такого файла (пример списка слов: " VISELICA_SAMPLE_LIST ")"; break;
+#else
     case ENOENT: reason = "нет такого файла"; break;
+#endif
     case EACCES: reason = "нет прав на чтение"; break;
     case EISDIR: reason = "это каталог, а не файл"; break;
     case EIO: reason = "ошибка ввода-вывода"; break;
