@@ -5,10 +5,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <streambuf>
@@ -22,57 +24,70 @@ namespace {
 
 // ---- the terminal: raw keys, restored on every way out ----------------------
 
+// The settings found at start are saved once; every way out puts them back.
+// Signal handlers read this too, hence the flag's type.
 struct Terminal {
   termios original{};
   termios raw{};
-  bool is_raw = false;  // keys come from a terminal we switched to raw mode
-  int screen = -1;      // where clears go: the terminal, or none
-  std::string codeset;  // the terminal's encoding
+  volatile std::sig_atomic_t is_raw = 0;  // stdin is a terminal we switched to raw mode
+  int screen = -1;                        // where clears go: the terminal, or none
+  std::string codeset;                    // the terminal's encoding
 };
 Terminal term;
 
-void restore_terminal() {
-  if (term.is_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
+constexpr int fatal_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+
+void set_handler(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // incidental calls resume; poll still reports EINTR
+  sigaction(sig, &action, nullptr);
 }
 
-void enter_raw() {
-  if (term.is_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &term.raw);
+void unblock(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-// A signal that ends the program: give the terminal back, then die of it.
+// A signal that ends the program: give the terminal back, then die of it, so
+// that the parent sees the real cause.
 extern "C" void on_fatal_signal(int sig) {
-  const int saved = errno;
   if (term.is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-  errno = saved;
+  set_handler(sig, SIG_DFL);
+  unblock(sig);
+  raise(sig);
 }
 
-// Suspended with the shell's terminal settings, raw again when continued.
+// Suspended with the shell's settings; on_continue makes the keys raw again.
 extern "C" void on_stop_signal(int /*sig*/) {
   const int saved = errno;
   if (term.is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
-  std::signal(SIGTSTP, SIG_DFL);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  std::raise(SIGTSTP);  // stops here until SIGCONT
-  std::signal(SIGTSTP, on_stop_signal);
-  if (term.is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &term.raw);
+  set_handler(SIGTSTP, SIG_DFL);
+  unblock(SIGTSTP);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  set_handler(SIGTSTP, on_stop_signal);
   errno = saved;
 }
 
+// TCSANOW, not a flush: keys typed while stopped stay in the queue.
 extern "C" void on_continue(int /*sig*/) {
   const int saved = errno;
   if (term.is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &term.raw);
   errno = saved;
 }
 
-void catch_signals() {
-  for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) std::signal(sig, on_fatal_signal);
-  std::signal(SIGTSTP, on_stop_signal);
-  std::signal(SIGCONT, on_continue);
+void restore_terminal() {
+  if (!term.is_raw) return;
+  // No handler may switch to raw again once the settings are back.
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  term.is_raw = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 bool start_raw_keys() {
@@ -87,9 +102,14 @@ bool start_raw_keys() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   term.raw = raw;
-  catch_signals();
-  term.is_raw = true;
-  enter_raw();
+
+  for (const int sig : fatal_signals) set_handler(sig, on_fatal_signal);
+  set_handler(SIGTSTP, on_stop_signal);
+  set_handler(SIGCONT, on_continue);
+  term.is_raw = 1;
+  // TCSADRAIN, not TCSAFLUSH: keys typed before the game started still count.
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &term.raw);
+  std::atexit(restore_terminal);
   return true;
 }
 
@@ -114,7 +134,8 @@ class TextBuf : public std::streambuf {
 
  protected:
   int_type overflow(int_type ch) override {
-    if (traits_type::eq_int_type(ch, traits_type::eof())) return sync() == 0 ? traits_type::not_eof(ch) : traits_type::eof();
+    if (traits_type::eq_int_type(ch, traits_type::eof()))
+      return sync() == 0 ? traits_type::not_eof(ch) : traits_type::eof();
     const char c = traits_type::to_char_type(ch);
     if (c == '\n' && !put('\r')) return traits_type::eof();
     return put(c) ? ch : traits_type::eof();
@@ -171,6 +192,16 @@ std::optional<unsigned char> read_byte(int timeout_ms) {
   }
 }
 
+// The terminal for clears when standard output goes elsewhere; kept off
+// descriptors 0..2 in case one of them was closed.
+int open_controlling_terminal() {
+  const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int high = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::close(fd);
+  return high;
+}
+
 }  // namespace
 
 std::ostream cout(&out_buf);
@@ -178,19 +209,25 @@ std::ostream cout(&out_buf);
 void start() {
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the stream instead of killing the game
   term.codeset = locale_codeset();
-  if (isatty(STDOUT_FILENO)) {
-    out_buf.to_terminal(std::make_unique<Cp866Out>(term.codeset));
+  const bool keys_from_terminal = isatty(STDIN_FILENO) != 0;
+  const bool text_to_terminal = isatty(STDOUT_FILENO) != 0;
+  // Converters first: a failure here must not leave the terminal raw.
+  try {
+    if (text_to_terminal) out_buf.to_terminal(std::make_unique<Cp866Out>(term.codeset));
+    if (keys_from_terminal) key_recode = std::make_unique<Cp866In>(term.codeset);
+  } catch (const std::exception& e) {
+    fail(std::string("viselica: ") + e.what());
+  }
+
+  if (text_to_terminal) {
     cout.setf(std::ios::unitbuf);
     term.screen = STDOUT_FILENO;
   } else {
-    term.screen = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    term.screen = open_controlling_terminal();
   }
-  if (start_raw_keys()) {
-    std::atexit(restore_terminal);
-    key_recode = std::make_unique<Cp866In>(term.codeset);
+  if (keys_from_terminal && start_raw_keys())
     decoder = std::make_unique<KeyDecoder>(
         [](std::string_view bytes) { return key_recode->key(bytes); });
-  }
 }
 
 void clrscr() {
@@ -221,7 +258,12 @@ void exit(int status) {
 void fail(std::string_view utf8_message) {
   cout.flush();
   restore_terminal();
-  std::string line = from_utf8(utf8_message, term.codeset.empty() ? "UTF-8" : term.codeset);
+  std::string line;
+  try {
+    line = from_utf8(utf8_message, term.codeset.empty() ? "UTF-8" : term.codeset);
+  } catch (const std::exception&) {
+    line = utf8_message;  // no converter: the text as it is beats no text
+  }
   line += '\n';
   write_all(STDERR_FILENO, line.data(), line.size());
   std::exit(1);

@@ -9,11 +9,14 @@
 
 namespace console {
 
-// Sets the terminal up for the game (keys without echo, signals restored
-// from); call once before any other console operation.
+// Sets the terminal up for the game: keys raw and without echo, converted
+// from and to the locale's encoding, and the terminal's own settings given
+// back on every way out (exit, fail, end of input, SIGTERM, SIGHUP, SIGQUIT,
+// SIGINT; SIGTSTP until SIGCONT). Call once before any other console operation.
 void start();
 
-// Blanks the screen and puts the cursor top-left; does nothing without a terminal.
+// Blanks the screen and puts the cursor top-left, on the controlling terminal
+// when standard output goes elsewhere; does nothing without a terminal.
 void clrscr();
 
 // Standard output in text mode: every LF goes out as CR LF. Unit-buffered on a

@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -18,9 +19,21 @@ iconv_t open_iconv(const std::string& to, const std::string& from) {
   return cd;
 }
 
-// Converts all of `in`, replacing what cannot be converted (or is malformed)
-// with '?' one input unit at a time. `unit` is the input's smallest step.
-std::string convert(iconv_t cd, std::string_view in, std::size_t unit) {
+// How many input bytes the character that iconv stopped at takes up.
+using Step = std::size_t (*)(std::string_view rest);
+
+std::size_t one_byte(std::string_view /*rest*/) { return 1; }
+std::size_t one_ucs4(std::string_view /*rest*/) { return 4; }
+// A lead byte and its continuation bytes: one '?' for a whole character.
+std::size_t one_utf8(std::string_view rest) {
+  std::size_t n = 1;
+  while (n < rest.size() && n < 4 && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+// Converts all of `in`, replacing each character that cannot be converted
+// (or is malformed) with one '?'.
+std::string convert(iconv_t cd, std::string_view in, Step step) {
   std::string out;
   char buf[64];
   auto* src = const_cast<char*>(in.data());  // iconv's signature, never written
@@ -33,7 +46,7 @@ std::string convert(iconv_t cd, std::string_view in, std::size_t unit) {
     out.append(buf, static_cast<std::size_t>(dst - buf));
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
       out += '?';
-      const std::size_t skip = left < unit ? left : unit;
+      const std::size_t skip = std::min(left, step(std::string_view(src, left)));
       src += skip;
       left -= skip;
     }
@@ -58,7 +71,7 @@ Cp866Out::Cp866Out(const std::string& codeset) {
   iconv_t cd = open_iconv(codeset, "CP866");
   for (std::size_t b = 0; b < table_.size(); ++b) {
     const char byte = static_cast<char>(b);
-    table_[b] = b < 0x20 ? std::string(1, byte) : convert(cd, std::string_view(&byte, 1), 1);
+    table_[b] = b < 0x20 ? std::string(1, byte) : convert(cd, std::string_view(&byte, 1), one_byte);
   }
   iconv_close(cd);
 }
@@ -90,13 +103,14 @@ int Cp866In::key(std::string_view bytes) const {
     if (errno != E2BIG) return '?';
   }
   if (dst - ucs4 < 4) return incomplete;  // shift sequences alone spell no character yet
-  const std::string cp = convert(static_cast<iconv_t>(to_cp866_), std::string_view(ucs4, 4), 4);
+  const std::string cp =
+      convert(static_cast<iconv_t>(to_cp866_), std::string_view(ucs4, 4), one_ucs4);
   return cp.size() == 1 ? static_cast<unsigned char>(cp[0]) : '?';
 }
 
 std::string from_utf8(std::string_view utf8, const std::string& codeset) {
   iconv_t cd = open_iconv(codeset, "UTF-8");
-  std::string out = convert(cd, utf8, 1);
+  std::string out = convert(cd, utf8, one_utf8);
   iconv_close(cd);
   return out;
 }

@@ -1,0 +1,423 @@
+#!/usr/bin/env python3
+"""The game on real terminals. tmux is a UTF-8 terminal whose screen the tests
+read and whose keys they type; bare ptys stand for a KOI8-R terminal and for a
+terminal that goes away; pipes for output that no terminal shows.
+
+Run with --pane FOLDER, this file is the job-control shell inside a tmux pane
+(see run_in_pane)."""
+
+import argparse
+import json
+import os
+import resource
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/game/viselica"))
+WORD = "кот"
+DEADLINE = 10.0  # seconds any one awaited state may take to show up
+
+TITLE = 'Игра "Виселица"'
+GALLOWS = ["  ╔/═══╗", "  ║    ║", "  ║   (_)", "  ║", "  ║", "══╩══"]
+PROMPT = "Нажмите русскую букву"
+LAST_MENU_LINE = "3 - Выход из программы"
+
+
+def cp866(text):
+    return text.encode("cp866")
+
+
+def board(mask, attempts):
+    """The screen lines of a board that waits for a key."""
+    return [TITLE, *GALLOWS, "", "", f"Угаданные символы: {mask}",
+            f"Осталось попыток: {attempts}", PROMPT]
+
+
+def make_folder(test, words=WORD):
+    """A folder of the test's own, with a one-word CP866 word.txt unless `words` is None."""
+    folder = tempfile.mkdtemp(prefix="viselica-terminal-")
+    test.addCleanup(shutil.rmtree, folder, True)
+    if words is not None:
+        with open(os.path.join(folder, "word.txt"), "wb") as f:
+            f.write(words.encode("cp866") + b"\r\n")
+    return folder
+
+
+def poll(test, probe, what):
+    """Calls `probe` until it gives something true, and returns that; fails the
+    test with `what` (a string, or a function of nothing) at the deadline."""
+    end = time.monotonic() + DEADLINE
+    while True:
+        got = probe()
+        if got:
+            return got
+        if time.monotonic() > end:
+            test.fail(what() if callable(what) else what)
+        time.sleep(0.02)
+
+
+def write_atomically(path, text):
+    with open(path + ".part", "w") as f:
+        f.write(text)
+    os.rename(path + ".part", path)
+
+
+# ---- inside the pane --------------------------------------------------------
+
+def run_in_pane(folder, stdout_file, marker):
+    """Runs the game as a foreground job of its own, as a job-control shell
+    would (so that SIGTSTP can stop it), and records in `folder` the game's pid,
+    then the terminal settings before and after and how the game ended."""
+    def stty():
+        return subprocess.run(["stty", "-g"], stdin=0, capture_output=True, text=True,
+                              check=True).stdout.strip()
+
+    before = stty()
+    write_atomically(os.path.join(folder, "before"), before)
+    if marker:
+        os.write(1, marker.encode() + b"\r\n")
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)  # to take the terminal back afterwards
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.setpgid(0, 0)
+            os.tcsetpgrp(0, os.getpid())
+            for sig in (signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
+                signal.signal(sig, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT leaves no core file
+            if stdout_file:
+                fd = os.open(stdout_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                os.dup2(fd, 1)
+                os.close(fd)
+            os.execv(VISELICA, [VISELICA])
+        finally:
+            os._exit(127)
+    write_atomically(os.path.join(folder, "pid"), str(pid))
+    _, status = os.waitpid(pid, 0)
+    os.tcsetpgrp(0, os.getpgrp())
+    result = {"status": os.waitstatus_to_exitcode(status), "after": stty()}
+    write_atomically(os.path.join(folder, "result"), json.dumps(result))
+    while True:  # the pane, with the game's last screen, stays until the test ends
+        signal.pause()
+
+
+# ---- the test side ----------------------------------------------------------
+
+class Pane:
+    """The game in an 80x25 tmux pane in a UTF-8 locale, in a folder of its own."""
+
+    def __init__(self, test, words=WORD, stdout_file=None, marker=None):
+        self.test = test
+        self.dir = make_folder(test, words)
+        self.sock = os.path.join(self.dir, "tmux.sock")
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
+        self.env.update(LC_ALL="C.UTF-8", VISELICA=VISELICA)
+        command = [sys.executable, os.path.abspath(__file__), "--pane", self.dir]
+        if stdout_file:
+            command += ["--stdout", os.path.join(self.dir, stdout_file)]
+        if marker:
+            command += ["--marker", marker]
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "game", "-c", self.dir,
+                  shlex.join(command))
+        test.addCleanup(self.tmux, "kill-server", check=False)
+        self.tty = self.tmux("display-message", "-p", "-t", "game", "#{pane_tty}").strip()
+        self.pid = int(poll(test, lambda: self.read("pid"), "the game was never started"))
+        self.before = self.read("before")  # the shell's settings, written before the pid
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-u", "-f", "/dev/null", "-S", self.sock, *args],
+                              env=self.env, capture_output=True, text=True, check=check).stdout
+
+    def read(self, name):
+        try:
+            with open(os.path.join(self.dir, name)) as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def screen(self):
+        """The pane's lines, trailing blanks dropped."""
+        text = self.tmux("capture-pane", "-p", "-t", "game")
+        lines = [line.rstrip() for line in text.split("\n")]
+        while lines and not lines[-1]:
+            lines.pop()
+        return lines
+
+    def wait_screen(self, want, what):
+        """Waits until the screen, from its top line, is exactly `want`."""
+        poll(self.test, lambda: self.screen() == want,
+             lambda: f"{what}; want:\n" + "\n".join(want)
+             + "\nthe screen:\n" + "\n".join(self.screen()))
+
+    def wait_board(self, mask, attempts):
+        self.wait_screen(board(mask, attempts), f"no board with {mask} and {attempts}")
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "game", "-l", text)
+
+    def keys(self, *names):
+        self.tmux("send-keys", "-t", "game", *names)
+
+    def stty(self):
+        return subprocess.run(["stty", "-F", self.tty, "-g"], capture_output=True, text=True,
+                              check=True).stdout.strip()
+
+    def cursor(self):
+        """Column and line of the cursor, from 0."""
+        x, y = self.tmux("display-message", "-p", "-t", "game", "#{cursor_x} #{cursor_y}").split()
+        return int(x), int(y)
+
+    def state(self):
+        """The game's process state letter (S sleeping, T stopped)."""
+        with open(f"/proc/{self.pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+
+    def result(self):
+        """How the game ended: status (negative: the signal) and stty -g after it."""
+        return json.loads(poll(self.test, lambda: self.read("result"), "the game did not end"))
+
+    def assert_ended(self, status):
+        """Waits for the game's end; checks its status and the terminal given back."""
+        result = self.result()
+        self.test.assertEqual(result["status"], status)
+        self.test.assertEqual(result["after"], self.before)
+
+
+def needs(*tools):
+    missing = [t for t in tools if shutil.which(t) is None]
+    return unittest.skipIf(missing, f"needs {', '.join(missing)}, not installed")
+
+
+@needs("tmux", "stty")
+class Screen(unittest.TestCase):
+    def test_first_board(self):
+        pane = Pane(self)
+        pane.wait_board("***", 10)
+
+    def test_cyrillic_key_reveals_its_letter(self):
+        pane = Pane(self)
+        pane.wait_board("***", 10)
+        pane.type("о")
+        pane.wait_board("*о*", 10)
+
+    def test_keys_and_the_guesses_they_make(self):
+        # The letter typed last costs nothing, so the attempts left show that
+        # the keys before it made exactly the guesses expected, no more.
+        cases = [
+            ("an arrow key is two key bytes", ["Up"], 8),
+            ("a bare Esc is one key", ["Escape"], 9),
+            ("Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q, Ctrl-\\, Ctrl-V are keys",
+             ["-H", "03", "1a", "13", "11", "1c", "16"], 4),
+        ]
+        for name, keys, attempts in cases:
+            with self.subTest(name):
+                pane = Pane(self)
+                pane.wait_board("***", 10)
+                pane.keys(*keys)
+                poll(self, lambda: f"Осталось попыток: {attempts}" in pane.screen(),
+                     lambda: f"attempts never became {attempts}:\n" + "\n".join(pane.screen()))
+                pane.type("о")
+                pane.wait_board("*о*", attempts)
+                self.assertNotEqual(pane.state(), "T")
+
+    def test_keys_typed_ahead_keep_their_order(self):
+        pane = Pane(self)
+        pane.wait_board("***", 10)
+        pane.type("кофт")  # a miss before the last letter: 9 left
+        end = ["2 - Продолжение игры (9 попыток)", LAST_MENU_LINE]
+        poll(self, lambda: pane.screen()[-2:] == end,
+             lambda: "no end screen after a won game with 9 left:\n" + "\n".join(pane.screen()))
+
+    def test_stdout_to_a_file_still_clears_the_terminal(self):
+        pane = Pane(self, stdout_file="out", marker="before the game")
+        # The game's first clear wipes the marker; its text goes to the file only.
+        poll(self, lambda: pane.screen() == [],
+             lambda: "the screen was not cleared, or shows text:\n" + "\n".join(pane.screen()))
+        pane.type(WORD + "3")
+        pane.assert_ended(0)
+        with open(os.path.join(pane.dir, "out"), "rb") as f:
+            out = f.read()
+        self.assertNotIn(b"\x1b", out)
+        self.assertTrue(out.startswith(cp866(TITLE)), out[:40])
+        self.assertIn(cp866("Вы выиграли.\r\n"), out)
+        self.assertTrue(out.endswith(cp866(LAST_MENU_LINE)), out[-40:])
+        self.assertEqual(out.count(b"\n"), out.count(b"\r\n"))
+
+
+@needs("tmux", "stty")
+class Restore(unittest.TestCase):
+    """stty -g is the same before and after, whichever way the game ends."""
+
+    def test_end_screen_keys(self):
+        for key in ("3", "4", "\r"):
+            with self.subTest(key=key):
+                pane = Pane(self)
+                pane.wait_board("***", 10)
+                pane.type(WORD)
+                poll(self, lambda: pane.screen()[-1:] == [LAST_MENU_LINE],
+                     lambda: "no end screen:\n" + "\n".join(pane.screen()))
+                self.assertNotEqual(pane.stty(), pane.before)  # raw: a restore has work to do
+                pane.keys("-H", f"{ord(key):02x}")
+                pane.assert_ended(0)
+                # The end screen stays, with nothing after it, not even a line end.
+                screen = pane.screen()
+                self.assertEqual(screen[0], "Вы выиграли.")
+                self.assertEqual(screen[-1], LAST_MENU_LINE)
+                self.assertEqual(pane.cursor(), (len(LAST_MENU_LINE), len(screen) - 1))
+
+    def test_signals(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
+            with self.subTest(sig.name):
+                pane = Pane(self)
+                pane.wait_board("***", 10)
+                self.assertNotEqual(pane.stty(), pane.before)
+                os.kill(pane.pid, sig)
+                pane.assert_ended(-sig)
+
+    def test_missing_word_list(self):
+        pane = Pane(self, words=None)
+        pane.assert_ended(1)
+        self.assertIn("word.txt", "\n".join(pane.screen()))
+
+    def test_suspend_and_continue(self):
+        pane = Pane(self)
+        pane.wait_board("***", 10)
+        raw = pane.stty()
+        self.assertNotEqual(raw, pane.before)
+        os.kill(pane.pid, signal.SIGTSTP)
+        poll(self, lambda: pane.state() == "T", "SIGTSTP did not stop the game")
+        self.assertEqual(pane.stty(), pane.before)
+        os.kill(pane.pid, signal.SIGCONT)
+        poll(self, lambda: pane.stty() == raw, "SIGCONT did not bring the game's mode back")
+        pane.type("о")
+        pane.wait_board("*о*", 10)
+        pane.type("кт3")
+        pane.assert_ended(0)
+
+
+class Redirected(unittest.TestCase):
+    """Output to a pipe, keys from a pipe, no terminal at all."""
+
+    def start(self, stdout):
+        folder = make_folder(self)
+        return subprocess.Popen([VISELICA], cwd=folder, stdin=subprocess.PIPE, stdout=stdout,
+                                stderr=subprocess.PIPE, start_new_session=True,
+                                env=dict(os.environ, LC_ALL="C.UTF-8"))
+
+    def test_output_goes_out_in_blocks_of_512_bytes(self):
+        game = self.start(subprocess.PIPE)
+        self.addCleanup(game.kill)
+        # Two misses and the word: some 900 bytes before the end screen's key.
+        game.stdin.write(cp866("фф" + WORD))
+        game.stdin.flush()
+        first = os.read(game.stdout.fileno(), 65536)
+        self.assertEqual(len(first) % 512, 0, first)
+        self.assertTrue(first.startswith(cp866(TITLE)), first[:40])
+        game.stdin.write(b"3")
+        rest, err = game.communicate(timeout=DEADLINE)
+        self.assertEqual(game.returncode, 0, err)
+        out = first + rest
+        self.assertGreater(len(out), 512)
+        self.assertNotIn(b"\x1b", out)  # no terminal, no clears
+        self.assertEqual(out.count(b"\n"), out.count(b"\r\n"))
+        self.assertTrue(out.endswith(cp866(LAST_MENU_LINE)), out[-40:])
+
+    def test_closed_pipe_fails_the_stream_and_the_game_plays_on(self):
+        reader, writer = os.pipe()
+        os.close(reader)
+        game = self.start(writer)
+        os.close(writer)
+        # More than a block before the end screen, so a write fails mid-game.
+        _, err = game.communicate(cp866("фф" + WORD) + b"3", timeout=DEADLINE)
+        self.assertEqual(game.returncode, 0, err)  # not -SIGPIPE: choice 3 was read and obeyed
+        self.assertEqual(err, b"")
+
+
+class TerminalGone(unittest.TestCase):
+    def test_hangup_writes_what_cout_holds_and_ends_with_status_one(self):
+        folder = make_folder(self)
+        master, slave = os.openpty()
+        # A session of its own and the pty not its controlling terminal: the
+        # hangup comes as end of input, not as SIGHUP.
+        game = subprocess.Popen([VISELICA], cwd=folder, stdin=slave, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, start_new_session=True,
+                                env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.addCleanup(game.kill)
+        os.close(slave)
+        poll(self, lambda: not termios.tcgetattr(master)[3] & termios.ECHO,
+             "the game never switched its keys to raw mode")
+        os.close(master)
+        out, err = game.communicate(timeout=DEADLINE)
+        self.assertEqual(game.returncode, 1, err)
+        # The first board was only in the buffer (stdout is a pipe) until the end.
+        self.assertTrue(out.startswith(cp866(TITLE)), out[:40])
+        self.assertTrue(out.endswith(cp866("Осталось попыток: 10\nНажмите русскую букву")
+                                     .replace(b"\n", b"\r\n")), out[-60:])
+
+
+def koi8r_environment(test, folder):
+    """An environment with a KOI8-R locale: the system's, or one generated into `folder`."""
+    def charmap(env):
+        run = subprocess.run(["locale", "charmap"], env=env, capture_output=True, text=True)
+        return run.stdout.strip()
+
+    env = dict(os.environ, LC_ALL="ru_RU.KOI8-R")
+    env.pop("LANGUAGE", None)
+    if charmap(env) == "KOI8-R":
+        return env
+    if shutil.which("localedef") is None:
+        test.skipTest("needs localedef to make a KOI8-R locale, not installed")
+    made = subprocess.run(["localedef", "-c", "-i", "ru_RU", "-f", "KOI8-R",
+                           os.path.join(folder, "ru_RU.KOI8-R")], capture_output=True, text=True)
+    env["LOCPATH"] = folder
+    if charmap(env) != "KOI8-R":
+        test.skipTest("no ru_RU locale source or KOI8-R charmap to build from "
+                      f"(Debian package locales): {made.stderr.strip()}")
+    return env
+
+
+class Koi8r(unittest.TestCase):
+    def test_board_and_keys_in_a_koi8r_terminal(self):
+        try:
+            import pexpect
+        except ImportError:
+            self.skipTest("needs the pexpect module, not installed")
+        folder = make_folder(self)
+        env = koi8r_environment(self, tempfile.mkdtemp(dir=folder))
+        game = pexpect.spawn(VISELICA, cwd=folder, env=env, encoding="koi8-r",
+                             dimensions=(25, 80), timeout=DEADLINE)
+        self.addCleanup(game.close, force=True)
+
+        game.expect_exact(PROMPT)
+        board = game.before.replace("\r\n", "\n")
+        self.assertIn("\n".join([TITLE, *GALLOWS]), board)
+        self.assertIn("Угаданные символы: ***\nОсталось попыток: 10\n", board)
+        self.assertNotIn("?", board)
+
+        game.send("о")  # sent as KOI8-R 0xCF
+        game.expect_exact("Угаданные символы: *о*\r\nОсталось попыток: 10\r\n" + PROMPT)
+        game.send("кт")
+        game.expect_exact("Вы выиграли.")
+        game.expect_exact(LAST_MENU_LINE)
+        game.send("3")
+        game.expect_exact(pexpect.EOF)
+        game.close()
+        self.assertEqual(game.exitstatus, 0)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] == "--pane":
+        parser = argparse.ArgumentParser()
+        parser.add_argument("--pane", required=True)
+        parser.add_argument("--stdout")
+        parser.add_argument("--marker")
+        args = parser.parse_args()
+        run_in_pane(args.pane, args.stdout, args.marker)
+    unittest.main()
