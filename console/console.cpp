@@ -55,19 +55,19 @@ void unblock(int sig) {
 // A signal that ends the program: give the terminal back, then die of it, so
 // that the parent sees the real cause.
 extern "C" void on_fatal_signal(int sig) {
-  if (term.is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
+  if (term.is_raw != 0) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
   set_handler(sig, SIG_DFL);
   unblock(sig);
-  raise(sig);
+  (void)raise(sig);
 }
 
 // Suspended with the shell's settings; on_continue makes the keys raw again.
 extern "C" void on_stop_signal(int /*sig*/) {
   const int saved = errno;
-  if (term.is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
+  if (term.is_raw != 0) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
   set_handler(SIGTSTP, SIG_DFL);
   unblock(SIGTSTP);
-  raise(SIGTSTP);  // stops here until SIGCONT
+  (void)raise(SIGTSTP);  // stops here until SIGCONT
   set_handler(SIGTSTP, on_stop_signal);
   errno = saved;
 }
@@ -75,12 +75,12 @@ extern "C" void on_stop_signal(int /*sig*/) {
 // TCSANOW, not a flush: keys typed while stopped stay in the queue.
 extern "C" void on_continue(int /*sig*/) {
   const int saved = errno;
-  if (term.is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &term.raw);
+  if (term.is_raw != 0) tcsetattr(STDIN_FILENO, TCSANOW, &term.raw);
   errno = saved;
 }
 
 void restore_terminal() {
-  if (!term.is_raw) return;
+  if (term.is_raw == 0) return;
   // No handler may switch to raw again once the settings are back.
   sigset_t all, old;
   sigfillset(&all);
@@ -91,7 +91,7 @@ void restore_terminal() {
 }
 
 bool start_raw_keys() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &term.original) != 0) return false;
+  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &term.original) != 0) return false;
   termios raw = term.original;
   // Every key a byte, as typed: no echo, no line editing, and Ctrl-C, Ctrl-Z,
   // Ctrl-S, Ctrl-Q, Ctrl-\ and Ctrl-V arrive as keys instead of acting.
@@ -109,7 +109,7 @@ bool start_raw_keys() {
   term.is_raw = 1;
   // TCSADRAIN, not TCSAFLUSH: keys typed before the game started still count.
   tcsetattr(STDIN_FILENO, TCSADRAIN, &term.raw);
-  std::atexit(restore_terminal);
+  (void)std::atexit(restore_terminal);
   return true;
 }
 
@@ -207,7 +207,7 @@ int open_controlling_terminal() {
 std::ostream cout(&out_buf);
 
 void start() {
-  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the stream instead of killing the game
+  (void)std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the stream instead of killing the game
   term.codeset = locale_codeset();
   const bool keys_from_terminal = isatty(STDIN_FILENO) != 0;
   const bool text_to_terminal = isatty(STDOUT_FILENO) != 0;

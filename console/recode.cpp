@@ -61,7 +61,7 @@ std::string convert(iconv_t cd, std::string_view in, Step step) {
 }  // namespace
 
 std::string locale_codeset() {
-  std::setlocale(LC_CTYPE, "");
+  (void)std::setlocale(LC_CTYPE, "");
   std::string codeset = nl_langinfo(CODESET);
   if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII") return "UTF-8";
   return codeset;

@@ -129,7 +129,7 @@ TEST(LocaleCodeset, PlainLocalesCountAsUtf8) {
 // The compile-time table must agree with the system's own CP866.
 TEST(Cp866Table, MatchesIconv) {
   iconv_t cd = iconv_open("UCS-4BE", "CP866");
-  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr): iconv's failure value
   for (std::size_t i = 0; i < console::cp866_upper.size(); ++i) {
     char byte = static_cast<char>(0x80 + i);
     char* src = &byte;

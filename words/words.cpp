@@ -36,7 +36,7 @@ bool fopen(File& fp, const char* name) {
   fp = File{};
   fp.raw = std::fopen(name, "r");
   if (fp.raw == nullptr) return false;
-  std::setvbuf(fp.raw, nullptr, _IONBF, 0);  // File keeps its own block
+  (void)std::setvbuf(fp.raw, nullptr, _IONBF, 0);  // File keeps its own block
   return true;
 }
 
@@ -49,7 +49,7 @@ int next_byte(File& fp) {
     fp.pos = 0;
     fp.end = std::fread(fp.block, 1, sizeof fp.block, fp.raw);
     if (fp.end == 0) {
-      if (std::ferror(fp.raw)) {
+      if (std::ferror(fp.raw) != 0) {
         fp.failed = true;
         fp.error = errno != 0 ? errno : EIO;
       }
@@ -86,7 +86,7 @@ char* fgets(char* s, int n, File& fp) {
 bool feof(const File& fp) { return fp.eof; }
 
 void fclose(File& fp) {
-  if (fp.raw != nullptr) std::fclose(fp.raw);
+  if (fp.raw != nullptr) (void)std::fclose(fp.raw);
   fp.raw = nullptr;
 }
 
