@@ -8,3 +8,17 @@ for preset in default clang; do
   cmake --build --preset "$preset"
 done
 ctest --preset default
+
+# The whole suite again under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer (clang++; the fuzz seeds replay there too).
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize
+ctest --preset sanitize
+# A few seconds of fuzzing each target; libFuzzer comes with clang.
+if command -v clang++ >/dev/null 2>&1; then
+  sh fuzz/run.sh build/clang 5
+fi
+# The benchmarks still build and agree with stdio; bench/run.sh gives the figures.
+cmake --preset bench >/dev/null
+cmake --build --preset bench
+build/bench/bench/words_bench --benchmark_min_time=0.01 --benchmark_format=json >/dev/null
