@@ -165,5 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(chdir(folder) == 0, "cannot enter the folder of word.txt");
   choose(file);
   check(fchdir(home) == 0, "cannot go back to the starting folder");
+  (void)std::remove(word_txt.c_str());  // a fuzzer killed between inputs leaves no file
   return 0;
 }
