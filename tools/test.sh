@@ -22,3 +22,5 @@ fi
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 build/bench/bench/words_bench --benchmark_min_time=0.01 --benchmark_format=json >/dev/null
+# Static checks with the repository's .clang-tidy, over the default build's compile commands.
+run-clang-tidy -p build/default -quiet 'console/|words/|game/|tests/'
