@@ -35,7 +35,16 @@ struct Terminal {
 };
 Terminal term;
 
-constexpr int fatal_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+constexpr int fatal_signals[] = {SIGTERM, SIGQUIT, SIGINT};
+
+// A hangup means the terminal is gone: no more keys will come, so the game
+// ends as at the end of input. Held back but for the key wait, where ppoll
+// lets it in, so that it is never missed between a test and the wait.
+volatile std::sig_atomic_t hung_up = 0;
+sigset_t key_wait_mask;       // the signal mask during the key wait
+bool hangup_caught = false;  // whether key_wait_mask is set
+
+extern "C" void on_hangup(int /*sig*/) { hung_up = 1; }
 
 void set_handler(int sig, void (*handler)(int)) {
   struct sigaction action {};
@@ -104,6 +113,18 @@ bool start_raw_keys() {
   term.raw = raw;
 
   for (const int sig : fatal_signals) set_handler(sig, on_fatal_signal);
+  set_handler(SIGHUP, on_hangup);
+  sigset_t hup;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  sigprocmask(SIG_BLOCK, &hup, &key_wait_mask);
+  sigdelset(&key_wait_mask, SIGHUP);
+  hangup_caught = true;
+  // An exception nobody caught must not leave the keys raw either.
+  std::set_terminate([] {
+    restore_terminal();
+    std::abort();
+  });
   set_handler(SIGTSTP, on_stop_signal);
   set_handler(SIGCONT, on_continue);
   term.is_raw = 1;
@@ -181,7 +202,10 @@ KeyDecoder::Millis now_ms() {
 std::optional<unsigned char> read_byte(int timeout_ms) {
   for (;;) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeout_ms);
+    const timespec wait{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
+    const int ready = ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &wait,
+                              hangup_caught ? &key_wait_mask : nullptr);
+    if (hung_up != 0) exit(1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return std::nullopt;
     unsigned char byte = 0;

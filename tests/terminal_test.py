@@ -7,6 +7,7 @@ Run with --pane FOLDER, this file is the job-control shell inside a tmux pane
 (see run_in_pane)."""
 
 import argparse
+import fcntl
 import json
 import os
 import resource
@@ -273,13 +274,15 @@ class Restore(unittest.TestCase):
                 self.assertEqual(pane.cursor(), (len(LAST_MENU_LINE), len(screen) - 1))
 
     def test_signals(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
+        # A hangup says the terminal is gone, which ends the game like the end of its keys.
+        for sig, status in ((signal.SIGTERM, -signal.SIGTERM), (signal.SIGHUP, 1),
+                            (signal.SIGQUIT, -signal.SIGQUIT), (signal.SIGINT, -signal.SIGINT)):
             with self.subTest(sig.name):
                 pane = Pane(self)
                 pane.wait_board("***", 10)
                 self.assertNotEqual(pane.stty(), pane.before)
                 os.kill(pane.pid, sig)
-                pane.assert_ended(-sig)
+                pane.assert_ended(status)
 
     def test_missing_word_list(self):
         pane = Pane(self, words=None)
@@ -342,12 +345,19 @@ class Redirected(unittest.TestCase):
 
 class TerminalGone(unittest.TestCase):
     def test_hangup_writes_what_cout_holds_and_ends_with_status_one(self):
+        # As a plain pty the hangup comes as end of input; as the controlling
+        # terminal, as SIGHUP too.
+        for controlling in (False, True):
+            with self.subTest(controlling=controlling):
+                self.hang_up(controlling)
+
+    def hang_up(self, controlling):
         folder = make_folder(self)
         master, slave = os.openpty()
-        # A session of its own and the pty not its controlling terminal: the
-        # hangup comes as end of input, not as SIGHUP.
+        take_terminal = (lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0)) if controlling else None
         game = subprocess.Popen([VISELICA], cwd=folder, stdin=slave, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, start_new_session=True,
+                                preexec_fn=take_terminal,
                                 env=dict(os.environ, LC_ALL="C.UTF-8"))
         self.addCleanup(game.kill)
         os.close(slave)

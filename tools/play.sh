@@ -3,6 +3,6 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh tools/deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default
-exec ./build/default/game/viselica
+cmake --preset play >/dev/null
+cmake --build --preset play
+exec ./build/play/game/viselica
