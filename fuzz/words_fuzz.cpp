@@ -99,7 +99,7 @@ void read_all(std::string_view file, int n) {
     }
     ++calls;
   }
-  check(!fp.failed, "a read failed");
+  check(fp.error == 0, "a read failed");
   words::fclose(fp);
   check(calls == want.calls, "the loop counts another number of lines");
 }

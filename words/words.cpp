@@ -50,7 +50,6 @@ int next_byte(File& fp) {
     fp.end = std::fread(fp.block, 1, sizeof fp.block, fp.raw);
     if (fp.end == 0) {
       if (std::ferror(fp.raw) != 0) {
-        fp.failed = true;
         fp.error = errno != 0 ? errno : EIO;
       }
       fp.eof = true;
@@ -92,7 +91,7 @@ void fclose(File& fp) {
 
 // ---- the word choice --------------------------------------------------------
 
-int vybor(long (*draw)(long count)) {
+int vybor(long (*pick)(long count)) {
   File fp;  // open only during a pass
   long i = 0;
   bool any = false;
@@ -102,21 +101,19 @@ int vybor(long (*draw)(long count)) {
     ++i;
     if (fgets(zagadka, sizeof zagadka, fp) != nullptr) any = true;
   }
-  const int read_error = fp.failed ? fp.error : 0;
   fclose(fp);
-  if (read_error != 0) return read_error;
+  if (fp.error != 0) return fp.error;
   if (!any) return pusto;
 
-  i = draw(i);
+  i = pick(i);
 
   if (!fopen(fp, "word.txt")) return errno;
   while (i != 0) {
     --i;
     fgets(zagadka, sizeof zagadka, fp);
   }
-  const int skip_error = fp.failed ? fp.error : 0;
   fclose(fp);
-  return skip_error;
+  return fp.error;
 }
 
 int vybor() {

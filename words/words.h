@@ -27,9 +27,9 @@ inline constexpr int gotovo = 0;   // a line is in zagadka
 inline constexpr int pusto = -1;   // the list has no line
 // Anything else is the errno of a failed open or read.
 
-// Counts the lines of word.txt, draws one with `draw` (given the count) and
+// Counts the lines of word.txt, draws one with `pick` (given the count) and
 // reads it into zagadka.
-int vybor(long (*draw)(long count));
+int vybor(long (*pick)(long count));
 // The same with the clock-seeded draw.
 int vybor();
 
@@ -43,8 +43,7 @@ std::string oshibka(int result);
 struct File {
   std::FILE* raw = nullptr;
   bool eof = false;
-  bool failed = false;
-  int error = 0;  // errno of a failed read
+  int error = 0;  // errno of a failed read, 0 while none failed
   std::size_t pos = 0, end = 0;
   unsigned char block[4096];
 };
