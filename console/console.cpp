@@ -1,158 +1,16 @@
 #include "console.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <exception>
-#include <memory>
-#include <optional>
 #include <streambuf>
-#include <string>
 
-#include "keys.h"
-#include "recode.h"
+#include "platform.h"
 
 namespace console {
 namespace {
 
-// ---- the terminal: raw keys, restored on every way out ----------------------
-
-// The settings found at start are saved once; every way out puts them back.
-// Signal handlers read this too, hence the flag's type.
-struct Terminal {
-  termios original{};
-  termios raw{};
-  volatile std::sig_atomic_t is_raw = 0;  // stdin is a terminal we switched to raw mode
-  int screen = -1;                        // where clears go: the terminal, or none
-  std::string codeset;                    // the terminal's encoding
-};
-Terminal term;
-
-constexpr int fatal_signals[] = {SIGTERM, SIGQUIT, SIGINT};
-
-// A hangup means the terminal is gone: no more keys will come, so the game
-// ends as at the end of input. Held back but for the key wait, where ppoll
-// lets it in, so that it is never missed between a test and the wait.
-volatile std::sig_atomic_t hung_up = 0;
-sigset_t key_wait_mask;       // the signal mask during the key wait
-bool hangup_caught = false;  // whether key_wait_mask is set
-
-extern "C" void on_hangup(int /*sig*/) { hung_up = 1; }
-
-void set_handler(int sig, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // incidental calls resume; poll still reports EINTR
-  sigaction(sig, &action, nullptr);
-}
-
-void unblock(int sig) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-// A signal that ends the program: give the terminal back, then die of it, so
-// that the parent sees the real cause.
-extern "C" void on_fatal_signal(int sig) {
-  if (term.is_raw != 0) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
-  set_handler(sig, SIG_DFL);
-  unblock(sig);
-  (void)raise(sig);
-}
-
-// Suspended with the shell's settings; on_continue makes the keys raw again.
-extern "C" void on_stop_signal(int /*sig*/) {
-  const int saved = errno;
-  if (term.is_raw != 0) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
-  set_handler(SIGTSTP, SIG_DFL);
-  unblock(SIGTSTP);
-  (void)raise(SIGTSTP);  // stops here until SIGCONT
-  set_handler(SIGTSTP, on_stop_signal);
-  errno = saved;
-}
-
-// TCSANOW, not a flush: keys typed while stopped stay in the queue.
-extern "C" void on_continue(int /*sig*/) {
-  const int saved = errno;
-  if (term.is_raw != 0) tcsetattr(STDIN_FILENO, TCSANOW, &term.raw);
-  errno = saved;
-}
-
-void restore_terminal() {
-  if (term.is_raw == 0) return;
-  // No handler may switch to raw again once the settings are back.
-  sigset_t all, old;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &old);
-  term.is_raw = 0;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-bool start_raw_keys() {
-  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &term.original) != 0) return false;
-  termios raw = term.original;
-  // Every key a byte, as typed: no echo, no line editing, and Ctrl-C, Ctrl-Z,
-  // Ctrl-S, Ctrl-Q, Ctrl-\ and Ctrl-V arrive as keys instead of acting.
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // we write CR LF ourselves
-  raw.c_cflag |= CS8;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  term.raw = raw;
-
-  for (const int sig : fatal_signals) set_handler(sig, on_fatal_signal);
-  set_handler(SIGHUP, on_hangup);
-  sigset_t hup;
-  sigemptyset(&hup);
-  sigaddset(&hup, SIGHUP);
-  sigprocmask(SIG_BLOCK, &hup, &key_wait_mask);
-  sigdelset(&key_wait_mask, SIGHUP);
-  hangup_caught = true;
-  // An exception nobody caught must not leave the keys raw either.
-  std::set_terminate([] {
-    restore_terminal();
-    std::abort();
-  });
-  set_handler(SIGTSTP, on_stop_signal);
-  set_handler(SIGCONT, on_continue);
-  term.is_raw = 1;
-  // TCSADRAIN, not TCSAFLUSH: keys typed before the game started still count.
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &term.raw);
-  (void)std::atexit(restore_terminal);
-  return true;
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// ---- the output stream ------------------------------------------------------
-
 // Text-mode standard output: LF becomes CR LF, bytes collect in a 512-byte
-// block; on a terminal they are converted from CP866 as they go out.
+// block that goes to the platform when full and on every flush.
 class TextBuf : public std::streambuf {
- public:
-  void to_terminal(std::unique_ptr<Cp866Out> recode) { recode_ = std::move(recode); }
-
  protected:
   int_type overflow(int_type ch) override {
     if (traits_type::eq_int_type(ch, traits_type::eof()))
@@ -173,123 +31,37 @@ class TextBuf : public std::streambuf {
   bool write_out() {
     const std::size_t n = used_;
     used_ = 0;
-    if (n == 0) return true;
-    if (!recode_) return write_all(STDOUT_FILENO, block_, n);
-    std::string shown;
-    recode_->append(shown, std::string_view(block_, n));
-    return write_all(STDOUT_FILENO, shown.data(), shown.size());
+    return n == 0 || platform::write_out(block_, n);
   }
 
   char block_[512]{};
   std::size_t used_ = 0;
-  std::unique_ptr<Cp866Out> recode_;
 };
 
 TextBuf out_buf;
-
-// ---- keys -------------------------------------------------------------------
-
-std::unique_ptr<Cp866In> key_recode;
-std::unique_ptr<KeyDecoder> decoder;
-
-KeyDecoder::Millis now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// One byte from standard input, waiting at most `timeout_ms` (-1: no limit);
-// none when the wait ran out. Ends the program when input has ended.
-std::optional<unsigned char> read_byte(int timeout_ms) {
-  for (;;) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    const timespec wait{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
-    const int ready = ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &wait,
-                              hangup_caught ? &key_wait_mask : nullptr);
-    if (hung_up != 0) exit(1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) return std::nullopt;
-    unsigned char byte = 0;
-    const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-    if (n == 1) return byte;
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    exit(1);  // end of input, or the terminal is gone
-  }
-}
-
-// The terminal for clears when standard output goes elsewhere; kept off
-// descriptors 0..2 in case one of them was closed.
-int open_controlling_terminal() {
-  const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0 || fd > STDERR_FILENO) return fd;
-  const int high = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  ::close(fd);
-  return high;
-}
 
 }  // namespace
 
 std::ostream cout(&out_buf);
 
 void start() {
-  (void)std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the stream instead of killing the game
-  term.codeset = locale_codeset();
-  const bool keys_from_terminal = isatty(STDIN_FILENO) != 0;
-  const bool text_to_terminal = isatty(STDOUT_FILENO) != 0;
-  // Converters first: a failure here must not leave the terminal raw.
-  try {
-    if (text_to_terminal) out_buf.to_terminal(std::make_unique<Cp866Out>(term.codeset));
-    if (keys_from_terminal) key_recode = std::make_unique<Cp866In>(term.codeset);
-  } catch (const std::exception& e) {
-    fail(std::string("viselica: ") + e.what());
-  }
-
-  if (text_to_terminal) {
-    cout.setf(std::ios::unitbuf);
-    term.screen = STDOUT_FILENO;
-  } else {
-    term.screen = open_controlling_terminal();
-  }
-  if (keys_from_terminal && start_raw_keys())
-    decoder = std::make_unique<KeyDecoder>(
-        [](std::string_view bytes) { return key_recode->key(bytes); });
+  if (platform::start()) cout.setf(std::ios::unitbuf);
 }
 
-void clrscr() {
-  static constexpr char clear[] = "\x1b[H\x1b[2J";
-  if (term.screen >= 0) write_all(term.screen, clear, sizeof clear - 1);
-}
+void clrscr() { platform::clear(); }
 
-int getch() {
-  if (!decoder) return *read_byte(-1);
-  for (;;) {
-    if (const auto key = decoder->next()) return *key;
-    int timeout = -1;
-    if (const auto deadline = decoder->deadline())
-      timeout = static_cast<int>(std::max<KeyDecoder::Millis>(0, *deadline - now_ms()));
-    if (const auto byte = read_byte(timeout))
-      decoder->feed(*byte, now_ms());
-    else
-      decoder->tick(now_ms());
-  }
-}
+int getch() { return platform::read_key(); }
 
 void exit(int status) {
   cout.flush();
-  restore_terminal();
+  platform::restore();
   std::exit(status);
 }
 
 void fail(std::string_view utf8_message) {
   cout.flush();
-  restore_terminal();
-  std::string line;
-  try {
-    line = from_utf8(utf8_message, term.codeset.empty() ? "UTF-8" : term.codeset);
-  } catch (const std::exception&) {
-    line = utf8_message;  // no converter: the text as it is beats no text
-  }
-  line += '\n';
-  write_all(STDERR_FILENO, line.data(), line.size());
+  platform::restore();
+  platform::write_error(utf8_message);
   std::exit(1);
 }
 

@@ -1,5 +1,7 @@
 #include "words.h"
 
+#include "files.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -34,10 +36,8 @@ long random(long n) {
 
 bool fopen(File& fp, const char* name) {
   fp = File{};
-  fp.raw = std::fopen(name, "r");
-  if (fp.raw == nullptr) return false;
-  (void)std::setvbuf(fp.raw, nullptr, _IONBF, 0);  // File keeps its own block
-  return true;
+  fp.fd = console::files::open_list(name);
+  return fp.fd >= 0;
 }
 
 namespace {
@@ -47,12 +47,18 @@ int next_byte(File& fp) {
   if (fp.pos == fp.end) {
     if (fp.eof) return -1;
     fp.pos = 0;
-    fp.end = std::fread(fp.block, 1, sizeof fp.block, fp.raw);
-    if (fp.end == 0) {
-      if (std::ferror(fp.raw) != 0) {
-        fp.error = errno != 0 ? errno : EIO;
-      }
+    const long n = console::files::read_list(fp.fd, fp.block, sizeof fp.block);
+    if (n <= 0) {
+      if (n < 0) fp.error = errno != 0 ? errno : EIO;
+      fp.end = 0;
       fp.eof = true;
+      return -1;
+    }
+    fp.end = static_cast<std::size_t>(n);
+    if (prervat != nullptr && prervat()) {
+      fp.error = prervano;
+      fp.eof = true;
+      fp.end = 0;
       return -1;
     }
   }
@@ -85,8 +91,8 @@ char* fgets(char* s, int n, File& fp) {
 bool feof(const File& fp) { return fp.eof; }
 
 void fclose(File& fp) {
-  if (fp.raw != nullptr) (void)std::fclose(fp.raw);
-  fp.raw = nullptr;
+  if (fp.fd >= 0) console::files::close_list(fp.fd);
+  fp.fd = -1;
 }
 
 // ---- the word choice --------------------------------------------------------

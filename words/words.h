@@ -25,7 +25,12 @@ long random(long n);
 // What a word choice ended in.
 inline constexpr int gotovo = 0;   // a line is in zagadka
 inline constexpr int pusto = -1;   // the list has no line
+inline constexpr int prervano = -2;  // `prervat` asked to stop
 // Anything else is the errno of a failed open or read.
+
+// Asked after every block read from the list: true stops the word choice
+// (a hangup or a signal that ends the program). None: never stop.
+inline bool (*prervat)() = nullptr;
 
 // Counts the lines of word.txt, draws one with `pick` (given the count) and
 // reads it into zagadka.
@@ -41,7 +46,7 @@ std::string oshibka(int result);
 // Carriage returns are dropped; the first 0x1A ends the data. A last line
 // without a line feed gets one, so that its last letter plays.
 struct File {
-  std::FILE* raw = nullptr;
+  int fd = -1;
   bool eof = false;
   int error = 0;  // errno of a failed read, 0 while none failed
   std::size_t pos = 0, end = 0;

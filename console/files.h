@@ -1,0 +1,20 @@
+#pragma once
+// The few file services the word choice needs of the platform: a word list
+// opened and read as raw bytes (text-mode rules are applied by the reader),
+// and where the running program lives.
+
+#include <cstddef>
+#include <string>
+
+namespace console::files {
+
+// Opens `path` for reading in binary mode; a descriptor, or -1 with errno set.
+int open_list(const char* path);
+
+// Up to `size` bytes into `data`: the count read, 0 at the end, -1 with errno
+// set on a failure. An interrupted read is resumed.
+long read_list(int fd, void* data, std::size_t size);
+
+void close_list(int fd);
+
+}  // namespace console::files
