@@ -16,6 +16,11 @@ cmake_path(APPEND VISELICA_SAMPLE_LIST word.txt)
 # its message points at the installed sample.
 target_compile_definitions(words PRIVATE "VISELICA_SAMPLE_LIST=\"${VISELICA_SAMPLE_LIST}\"")
 
+# The build tree mirrors the installed layout, so that the game run from
+# <build>/game finds its sample list at <build>/share/games/viselica.
+configure_file(${PROJECT_SOURCE_DIR}/word.txt ${PROJECT_BINARY_DIR}/${VISELICA_GAMEDATADIR}/word.txt
+               COPYONLY)
+
 install(TARGETS viselica RUNTIME DESTINATION ${VISELICA_GAMESDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/word.txt DESTINATION ${VISELICA_GAMEDATADIR})
 

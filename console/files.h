@@ -17,4 +17,9 @@ long read_list(int fd, void* data, std::size_t size);
 
 void close_list(int fd);
 
+// The sample word list installed with the game, found from the running
+// program: <prefix>/games/viselica reads <prefix>/share/games/viselica/word.txt.
+// Empty when the program cannot tell where it is.
+std::string sample_list();
+
 }  // namespace console::files

@@ -270,5 +270,17 @@ long read_list(int fd, void* data, std::size_t size) {
 
 void close_list(int fd) { (void)::close(fd); }
 
+std::string sample_list() {
+  std::string self(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= self.size()) return {};
+  self.resize(static_cast<std::size_t>(n));
+  const std::size_t program = self.rfind('/');
+  if (program == std::string::npos || program == 0) return {};
+  const std::size_t folder = self.rfind('/', program - 1);  // the games folder
+  if (folder == std::string::npos) return {};
+  return self.substr(0, folder + 1) + "share/games/viselica/word.txt";
+}
+
 }  // namespace files
 }  // namespace console
