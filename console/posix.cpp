@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -259,7 +260,27 @@ void write_error(std::string_view utf8_line) {
 
 namespace files {
 
-int open_list(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
+int open_list(const char* path) {
+  // O_NONBLOCK lets the open of a FIFO return at once, and O_NOCTTY keeps a
+  // terminal named as the list from becoming ours; fstat then refuses both.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0)
+    error = errno;
+  else if (S_ISDIR(st.st_mode))
+    error = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    error = not_regular;
+  else if (const int flags = ::fcntl(fd, F_GETFL);
+           flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    error = errno;
+  if (error == 0) return fd;
+  (void)::close(fd);
+  errno = error;
+  return -1;
+}
 
 long read_list(int fd, void* data, std::size_t size) {
   for (;;) {
