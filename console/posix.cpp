@@ -264,7 +264,11 @@ int open_list(const char* path) {
   // O_NONBLOCK lets the open of a FIFO return at once, and O_NOCTTY keeps a
   // terminal named as the list from becoming ours; fstat then refuses both.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // A socket, or a device with nothing behind it: no file to read either.
+    if (errno == ENXIO) errno = not_regular;
+    return -1;
+  }
   struct stat st {};
   int error = 0;
   if (::fstat(fd, &st) != 0)
