@@ -65,4 +65,6 @@ void fail(std::string_view utf8_message) {
   std::exit(1);
 }
 
+bool write_text(std::string_view utf8_text) { return platform::write_text(utf8_text); }
+
 }  // namespace console

@@ -27,4 +27,8 @@ void restore();
 // One line on standard error, converted from UTF-8 to the local encoding.
 void write_error(std::string_view utf8_line);
 
+// UTF-8 text to standard output in the locale's encoding, as it is; false
+// when the write failed.
+bool write_text(std::string_view utf8_text);
+
 }  // namespace console::platform

@@ -255,6 +255,16 @@ void write_error(std::string_view utf8_line) {
   write_all(STDERR_FILENO, line.data(), line.size());
 }
 
+bool write_text(std::string_view utf8_text) {
+  std::string text;
+  try {
+    text = from_utf8(utf8_text, locale_codeset());
+  } catch (const std::exception&) {
+    text = utf8_text;  // no converter: the text as it is beats no text
+  }
+  return write_all(STDOUT_FILENO, text.data(), text.size());
+}
+
 }  // namespace platform
 // ---- word lists ---------------------------------------------------------------
 
