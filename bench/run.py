@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Prints the speed and memory figures of a benchmark build (bench/run.sh makes
 one): the word choice against its stdio floor, games per second of the real
-executable, and its peak memory after few and after many games."""
+executable, and its peak memory after few and after many games; then, on a
+whole-language list written for the run (95 MB, 10 million CR LF lines, not
+kept), three word choices against six `wc -l` passes and the peak memory of a
+game on it against one on a one-word list."""
 
 import array
 import fcntl
 import json
 import os
+import random
 import statistics
 import subprocess
 import sys
@@ -20,15 +24,44 @@ FEW = 10
 MISS = b"!"  # in no word of the sample list: ten of them lose any game
 
 
-def word_choice(build):
-    """Median microseconds of vybor and of its stdio floor, measured in one run."""
+BIG_LINES = 10_000_000
+
+
+def medians(build, *args, env=None):
+    """Median times of the benchmarks of words_bench, by name."""
     run = subprocess.run([os.path.join(build, "bench", "words_bench"),
                           "--benchmark_format=json", "--benchmark_repetitions=9",
-                          "--benchmark_report_aggregates_only=true"],
-                         capture_output=True, text=True, check=True)
-    medians = {b["run_name"].split("/")[0]: b["real_time"]
-               for b in json.loads(run.stdout)["benchmarks"] if b["aggregate_name"] == "median"}
-    return medians["vybor"], medians["stdio_floor"]
+                          "--benchmark_report_aggregates_only=true", *args],
+                         capture_output=True, text=True, check=True, env=env)
+    return {b["run_name"].split("/")[0]: b["real_time"]
+            for b in json.loads(run.stdout)["benchmarks"] if b["aggregate_name"] == "median"}
+
+
+def word_choice(build):
+    """Median microseconds of vybor and of its stdio floor, measured in one run."""
+    m = medians(build)
+    return m["vybor"], m["stdio_floor"]
+
+
+def write_big_list(path):
+    """10 million Cyrillic words of 3 to 12 letters, CR LF ended: about 95 MB.
+    The same list on every run."""
+    rng = random.Random(866)
+    letters = bytes(range(0xA0, 0xB0)) + bytes(range(0xE0, 0xF0))  # а..п, р..я
+    pool = [bytes(rng.choices(letters, k=rng.randint(3, 12))) for _ in range(100_000)]
+    with open(path, "wb") as f:
+        f.write(b"\r\n".join(rng.choices(pool, k=BIG_LINES)) + b"\r\n")
+
+
+def wc_passes(path, passes=6, repeat=9):
+    """Median seconds of `passes` runs of `wc -l` over the file."""
+    times = []
+    for _ in range(repeat):
+        begin = time.perf_counter()
+        for _ in range(passes):
+            subprocess.run(["wc", "-l", path], stdout=subprocess.DEVNULL, check=True)
+        times.append(time.perf_counter() - begin)
+    return statistics.median(times)
 
 
 def sample_list():
@@ -127,6 +160,23 @@ def main():
         few, many = peak_memory(game, folder, [FEW, GAMES])
         print(f"peak memory (VmHWM, max RSS) of one process: {few:,} KiB after {FEW} games, "
               f"{many:,} KiB after {GAMES:,} games (goal: equal)")
+
+    with tempfile.TemporaryDirectory(prefix="viselica-bench-big-") as folder:
+        big = os.path.join(folder, "word.txt")
+        write_big_list(big)
+        size = os.path.getsize(big)
+        wc = wc_passes(big)
+        choices = medians(build, "--benchmark_filter=three_choices",
+                          env=dict(os.environ, VISELICA_BENCH_BIG=folder))["three_choices"] / 1000
+        print(f"{BIG_LINES:,}-line CR LF list ({size / 1e6:.0f} MB): 3 word choices {choices:.3f} s, "
+              f"6 wc -l passes {wc:.3f} s, ratio {choices / wc:.2f} (goal <= 1.5)")
+        on_big = peak_memory(game, folder, [3])[0]
+    with tempfile.TemporaryDirectory(prefix="viselica-bench-one-") as folder:
+        with open(os.path.join(folder, "word.txt"), "wb") as f:
+            f.write("кот\r\n".encode("cp866"))
+        on_one = peak_memory(game, folder, [3])[0]
+    print(f"peak memory (VmHWM) after 3 games: {on_big:,} KiB on that list, "
+          f"{on_one:,} KiB on a one-word list (goal: equal)")
 
 
 if __name__ == "__main__":

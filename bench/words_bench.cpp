@@ -1,6 +1,8 @@
 // The word choice of one game on a list of 32,767 lines, and its floor: the
 // same two passes (count the lines, then read up to the drawn one) done with
-// plain stdio fgets, which knows nothing of carriage returns or 0x1A.
+// plain stdio fgets, which knows nothing of carriage returns or 0x1A. With
+// VISELICA_BENCH_BIG naming a folder that holds a word.txt, also three word
+// choices on that list (run.py writes a whole-language one there).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -77,6 +79,21 @@ void stdio_floor(benchmark::State& state) {
 }
 BENCHMARK(stdio_floor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Three games' word choices on the list in `folder`, as back to back games make them.
+void three_choices(benchmark::State& state, const std::string& folder) {
+  char here[4096];
+  if (getcwd(here, sizeof here) == nullptr || chdir(folder.c_str()) != 0) {
+    state.SkipWithError("cannot enter the folder of the big list");
+    return;
+  }
+  for (auto _ : state) {
+    for (int game = 0; game < 3; ++game)
+      if (words::vybor(middle) != words::gotovo) state.SkipWithError("no word chosen");
+    benchmark::DoNotOptimize(words::zagadka);
+  }
+  if (chdir(here) != 0) state.SkipWithError("cannot go back");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +113,10 @@ int main(int argc, char** argv) {
     (void)std::fputs("words_bench: vybor and stdio read different lines\n", stderr);
     return 1;
   }
+  if (const char* big = std::getenv("VISELICA_BENCH_BIG"); big != nullptr && *big != '\0')
+    benchmark::RegisterBenchmark("three_choices", three_choices, std::string(big))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,10 +1,13 @@
 #include "words.h"
 
-#include "files.h"
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <limits>
+
+#include "cp866.h"
+#include "files.h"
 
 namespace words {
 
@@ -23,7 +26,10 @@ int rand() {
   return static_cast<int>((state >> 16) & 0x7FFF);
 }
 
-void randomize() { srand(static_cast<std::uint16_t>(std::time(nullptr) & 0xFFFF)); }
+void randomize() {
+  const std::time_t now = chasy != nullptr ? chasy() : std::time(nullptr);
+  srand(static_cast<std::uint16_t>(now & 0xFFFF));
+}
 
 long random(long n) {
   if (n <= 32767) return draw(rand(), n);
@@ -34,44 +40,61 @@ long random(long n) {
 
 // ---- text-mode reading ------------------------------------------------------
 
+namespace {
+
+// The one block buffer. It is written in full at the first open, so that the
+// memory the reader holds is the same for a list of any length.
+alignas(64) unsigned char block[blok_max];
+bool touched = false;
+
+// Makes bytes of the data current once the block is used up: false at the end
+// of the data (physical, or the 0x1A mark), which then sets the flag.
+bool fill(File& fp) {
+  if (fp.pos < fp.end) return true;
+  if (fp.eof) return false;
+  if (fp.marked) {
+    fp.eof = true;
+    return false;
+  }
+  fp.pos = fp.end = 0;
+  const std::size_t want = blok < 1 ? 1 : blok > blok_max ? blok_max : blok;
+  const long n = console::files::read_list(fp.fd, block, want);
+  if (n <= 0) {
+    if (n < 0) fp.error = errno != 0 ? errno : EIO;
+    fp.eof = true;
+    return false;
+  }
+  if (prervat != nullptr && prervat()) {
+    fp.error = prervano;
+    fp.eof = true;
+    return false;
+  }
+  const auto got = static_cast<std::size_t>(n);
+  const void* const mark = std::memchr(block, 0x1A, got);
+  fp.marked = mark != nullptr;
+  fp.end = fp.marked ? static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - block)
+                     : got;
+  if (fp.end == 0) {
+    fp.eof = true;
+    return false;
+  }
+  return true;
+}
+
+// The next byte of the data, or -1 at its end.
+int next_byte(File& fp) { return fill(fp) ? block[fp.pos++] : -1; }
+
+}  // namespace
+
 bool fopen(File& fp, const char* name) {
+  if (!touched) {
+    std::memset(block, 0, sizeof block);
+    touched = true;
+  }
   fp = File{};
   fp.fd = console::files::open_list(name);
   return fp.fd >= 0;
 }
-
-namespace {
-
-// The next byte of the data, or -1 at its end (physical, or the 0x1A mark).
-int next_byte(File& fp) {
-  if (fp.pos == fp.end) {
-    if (fp.eof) return -1;
-    fp.pos = 0;
-    const long n = console::files::read_list(fp.fd, fp.block, sizeof fp.block);
-    if (n <= 0) {
-      if (n < 0) fp.error = errno != 0 ? errno : EIO;
-      fp.end = 0;
-      fp.eof = true;
-      return -1;
-    }
-    fp.end = static_cast<std::size_t>(n);
-    if (prervat != nullptr && prervat()) {
-      fp.error = prervano;
-      fp.eof = true;
-      fp.end = 0;
-      return -1;
-    }
-  }
-  const unsigned char c = fp.block[fp.pos++];
-  if (c == 0x1A) {
-    fp.eof = true;
-    fp.pos = fp.end;
-    return -1;
-  }
-  return c;
-}
-
-}  // namespace
 
 char* fgets(char* s, int n, File& fp) {
   int stored = 0;
@@ -93,6 +116,154 @@ bool feof(const File& fp) { return fp.eof; }
 void fclose(File& fp) {
   if (fp.fd >= 0) console::files::close_list(fp.fd);
   fp.fd = -1;
+}
+
+// ---- the passes, on whole blocks --------------------------------------------
+
+namespace {
+
+// Line feeds are counted over chunks of this size. At a chunk's start the line
+// under way has at most kusok - 1 bytes (the chunk before held a line feed),
+// so a line that ends in a chunk has at most 2 * kusok - 1 = 511 bytes before
+// its carriage returns are dropped: one fgets call reads it whole. Only a
+// chunk without a line feed, so a line of at least kusok bytes, is left to the
+// byte reader.
+constexpr std::size_t kusok = 256;
+static_assert(2 * kusok - 1 <= sizeof zagadka - 1);
+
+long line_feeds(const unsigned char* p, std::size_t n) {
+  unsigned k = 0;
+  if (n == kusok) {  // the usual case, with a fixed count the compiler unrolls
+    for (std::size_t j = 0; j < kusok; ++j) k += static_cast<unsigned>(p[j] == '\n');
+  } else {
+    for (std::size_t j = 0; j < n; ++j) k += static_cast<unsigned>(p[j] == '\n');
+  }
+  return static_cast<long>(k);
+}
+
+// The whole lines ahead in the block, up to `limit` of them, as that many
+// fgets(s, 512) calls read them, each stopping at its line feed: the last is
+// left in s. How many; 0 where the next read is the byte reader's (a long
+// line, a line that runs on into the next block, the end of the data).
+long stroki(File& fp, long limit, char* s) {
+  if (limit <= 0 || !fill(fp)) return 0;
+  const unsigned char* const from = block + fp.pos;
+  const unsigned char* const end = block + fp.end;
+  const unsigned char* c = from;
+  long n = 0;
+  while (c < end) {
+    const std::size_t size = std::min(kusok, static_cast<std::size_t>(end - c));
+    const long k = line_feeds(c, size);
+    if (k == 0 || k > limit - n) break;
+    n += k;
+    c += size;
+  }
+  if (n == 0) return 0;
+  // The n-th line feed is the last one before c, and its line begins after
+  // the one before it, or at the start.
+  const unsigned char* last = c - 1;
+  while (*last != '\n') --last;
+  const unsigned char* line = last;
+  while (line > from && line[-1] != '\n') --line;
+  char* out = s;
+  for (const unsigned char* p = line; p <= last; ++p)
+    if (*p != '\r') *out++ = static_cast<char>(*p);
+  *out = '\0';
+  fp.pos = static_cast<std::size_t>(last + 1 - block);
+  return n;
+}
+
+}  // namespace
+
+long schet(File& fp, char* s, bool& any) {
+  long count = 0;
+  any = false;
+  while (!feof(fp)) {
+    if (const long n = stroki(fp, std::numeric_limits<long>::max(), s); n != 0) {
+      count += n;
+      any = true;
+      continue;
+    }
+    ++count;  // after stroki found nothing, exactly one read follows
+    if (fgets(s, sizeof zagadka, fp) != nullptr) any = true;
+  }
+  return count;
+}
+
+void propusk(File& fp, long reads, char* s) {
+  while (reads != 0) {
+    if (const long n = stroki(fp, reads, s); n != 0) {
+      reads -= n;
+      continue;
+    }
+    --reads;
+    fgets(s, sizeof zagadka, fp);
+    if (feof(fp)) return;  // the reads left would find nothing
+  }
+}
+
+// ---- UTF-8 lists ------------------------------------------------------------
+
+namespace {
+
+// The character at p, advancing p past it; -1 for a sequence that is not
+// strictly UTF-8 (overlong, a surrogate, above U+10FFFF, cut short).
+long decode(const unsigned char*& p) {
+  const unsigned lead = *p++;
+  if (lead < 0x80) return static_cast<long>(lead);
+  int more = 0;
+  unsigned lo = 0x80, hi = 0xBF;
+  long cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) lo = 0xA0;  // overlong below
+    if (lead == 0xED) hi = 0x9F;  // surrogates above
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    cp = lead & 0x07;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return -1;
+  }
+  for (; more > 0; --more) {
+    const unsigned b = *p;  // the terminating NUL fails the test, so p stays inside
+    if (b < lo || b > hi) return -1;
+    ++p;
+    cp = (cp << 6) | static_cast<long>(b & 0x3F);
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return cp;
+}
+
+char to_cp866(long cp) {
+  if (cp < 0x80) return static_cast<char>(cp);
+  for (std::size_t b = 0; b < console::cp866_upper.size(); ++b)
+    if (static_cast<long>(console::cp866_upper[b]) == cp) return static_cast<char>(0x80 + b);
+  return '?';
+}
+
+}  // namespace
+
+bool iz_utf8(char* line) {
+  bool cyrillic = false;
+  for (auto p = reinterpret_cast<const unsigned char*>(line); *p != 0;) {
+    const long cp = decode(p);
+    if (cp < 0) return false;
+    if (cp >= 0x400 && cp <= 0x4FF) cyrillic = true;
+  }
+  if (!cyrillic) return false;
+  auto p = reinterpret_cast<const unsigned char*>(line);
+  if (p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) p += 3;
+  char* out = line;
+  while (*p != 0) *out++ = to_cp866(decode(p));  // never ahead of p
+  *out = '\0';
+  return true;
 }
 
 // ---- the word choice --------------------------------------------------------
@@ -120,10 +291,7 @@ int vybor(long (*pick)(long count)) {
     spisok = obrazec;
     if (!fopen(fp, obrazec.c_str())) return errno == ENOENT ? net_spiska : open_failed();
   }
-  while (!feof(fp)) {
-    ++i;
-    if (fgets(zagadka, sizeof zagadka, fp) != nullptr) any = true;
-  }
+  i = schet(fp, zagadka, any);
   fclose(fp);
   if (fp.error != 0) return fp.error;
   if (!any) return pusto;
@@ -131,12 +299,11 @@ int vybor(long (*pick)(long count)) {
   i = pick(i);
 
   if (!fopen(fp, spisok.c_str())) return open_failed();
-  while (i != 0) {
-    --i;
-    fgets(zagadka, sizeof zagadka, fp);
-  }
+  propusk(fp, i, zagadka);
   fclose(fp);
-  return fp.error;
+  if (fp.error != 0) return fp.error;
+  iz_utf8(zagadka);
+  return gotovo;
 }
 
 int vybor() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace words {
@@ -13,6 +14,8 @@ extern char zagadka[512];
 // The generator: 15-bit values, the same sequence for the same seed.
 void srand(std::uint16_t seed);
 int rand();
+// The clock the draw is seeded from, in whole seconds. None: time().
+inline std::time_t (*chasy)() = nullptr;
 // Seeds the generator from the low 16 bits of the clock's seconds.
 void randomize();
 // The draw for generator value v: (v * n) / 32768, which lies in 0..n - 1
@@ -40,7 +43,7 @@ inline std::string obrazec;
 
 // Counts the lines of word.txt (or of the sample, when there is no word.txt),
 // draws one with `pick` (given the count) and reads it into zagadka from the
-// same file.
+// same file. A chosen line in UTF-8 is then recoded to CP866 (iz_utf8).
 int vybor(long (*pick)(long count));
 // The same with the clock-seeded draw.
 int vybor();
@@ -49,22 +52,42 @@ int vybor();
 // `result`, naming the list it read.
 std::string oshibka(int result);
 
+// A line that is strictly valid UTF-8 and holds a character of U+0400..U+04FF
+// is recoded in place to CP866: '?' for a character CP866 lacks, a byte order
+// mark at its start dropped, its line feed kept. Any other line keeps its
+// bytes (CP866 words hold no bytes that read as such UTF-8: 0xD0..0xD3 are box
+// drawing there). True when the line was recoded.
+bool iz_utf8(char* line);
+
 // ---- word.txt in text mode, applied by us on every platform -----------------
 
 // Carriage returns are dropped; the first 0x1A ends the data. A last line
 // without a line feed gets one, so that its last letter plays.
+//
+// The list is read in blocks of `blok` bytes into one buffer that every File
+// shares: one list is open at a time.
+inline constexpr std::size_t blok_max = std::size_t{1} << 17;
+inline std::size_t blok = blok_max;  // 1..blok_max; tests make it small
 struct File {
   int fd = -1;
   bool eof = false;
-  int error = 0;  // errno of a failed read, 0 while none failed
+  bool marked = false;  // the block ends at the 0x1A mark, the data with it
+  int error = 0;        // errno of a failed read, 0 while none failed
   std::size_t pos = 0, end = 0;
-  unsigned char block[4096];
 };
 
 bool fopen(File& fp, const char* name);
-// Reads up to a line feed or n - 1 bytes; nullptr when no byte was left.
+// Reads up to a line feed or n - 1 bytes; nullptr when no byte was left. This
+// is the plain byte reader; the passes below stand for runs of its calls.
 char* fgets(char* s, int n, File& fp);
 bool feof(const File& fp);
 void fclose(File& fp);
+
+// The counting pass: "while (!feof) { ++count; fgets(s, 512) }", with the
+// same count, the same last line in s and the same end state; `any` tells
+// whether a read stored a line.
+long schet(File& fp, char* s, bool& any);
+// The skip pass: `reads` calls of fgets(s, 512), the last line read in s.
+void propusk(File& fp, long reads, char* s);
 
 }  // namespace words
