@@ -30,6 +30,16 @@ WORDS = {
     "line_520": t("б") * 520 + b"\n" + t("кот\n"),
     "cr_at_block_end": b"x" * 4095 + b"\r\n" + t("кот"),
     "sub_after_block": b"y\n" * 2048 + b"\x1a" + t("кот\n"),
+    # Lines about a chunk (256 bytes) and about a piece (511) long, the raw
+    # length and the length without carriage returns on either side of it.
+    "chunk_lines": b"".join(b"z" * n + b"\n" for n in (254, 255, 256, 257, 10, 300)),
+    "piece_by_cr": b"q\n" * 200 + b"w" * 500 + b"\r" * 20 + b"\n" + b"e" * 511 + b"\r\n"
+                   + b"r" * 505 + b"\r" * 6 + b"t" * 6 + b"\n",
+    "many_short": b"".join(t(w) + b"\r\n" for w in ["кот", "пёс", "ёж", "а", ""] * 300),
+    "utf8": "кот\nёжик\nЖУК\n".encode(),
+    "utf8_mixed": "кот\n".encode() + t("пёс\n") + "\ufeffёж\n\ufeffcat\nҐанок €\n".encode(),
+    "utf8_invalid": b"\xd0\xba\xc0\xaf\n\xed\xa0\x80\xd0\xba\n\xd0\n\xf4\x90\x80\x80\xd1\x8f\n",
+    "utf8_cut_at_511": b"a" + "я".encode() * 300 + b"\n",
 }
 
 HEADER = bytes([20, 0, 0])  # a 20 ms pause, split at the start

@@ -1,7 +1,10 @@
 // The fuzz input is a whole word.txt. Its lines, as words::fgets hands them
 // out and as words::vybor chooses them, must be what the text-mode rules make
 // of the bytes; here those rules are written the plain way, over the whole
-// text at once, to compare with.
+// text at once, to compare with. The block passes (schet, propusk) must end
+// exactly as the byte reader's loops do, with blocks small enough that lines
+// and chunks straddle them; and a chosen UTF-8 line must be recoded as a
+// plain decoder written here makes it.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cp866.h"
 #include "words.h"
 
 namespace {
@@ -104,6 +108,125 @@ void read_all(std::string_view file, int n) {
   check(calls == want.calls, "the loop counts another number of lines");
 }
 
+// The byte reader's own loops, the passes as the word choice once made them.
+long plain_count(words::File& fp, char* s, bool& any) {
+  long count = 0;
+  any = false;
+  while (!words::feof(fp)) {
+    ++count;
+    if (words::fgets(s, sizeof words::zagadka, fp) != nullptr) any = true;
+  }
+  return count;
+}
+
+void plain_skip(words::File& fp, long reads, char* s) {
+  while (reads-- != 0) words::fgets(s, sizeof words::zagadka, fp);
+}
+
+constexpr std::size_t line_size = sizeof words::zagadka;
+
+// The buffer starts with leftovers, which a pass may keep. What counts is the
+// string: bytes behind its NUL, left by earlier lines, are of no account.
+struct Line {
+  char s[line_size];
+  Line() {
+    for (std::size_t k = 0; k + 1 < line_size; ++k) s[k] = static_cast<char>('A' + k % 23);
+    s[line_size - 1] = '\0';
+  }
+  bool operator==(const Line& o) const { return std::strcmp(s, o.s) == 0; }
+};
+
+// Where a pass ended: the line left, the end state, and the next reads.
+struct End {
+  Line line;
+  long count = 0;
+  bool any = false, eof = false;
+  int error = 0;
+  Line next[3];
+  bool operator==(const End& o) const {
+    return line == o.line && count == o.count && any == o.any && eof == o.eof &&
+           error == o.error && next[0] == o.next[0] && next[1] == o.next[1] &&
+           next[2] == o.next[2];
+  }
+};
+
+// One pass over word.txt: the counting pass for reads < 0, else that many
+// reads of the skip pass; `fast` takes the block passes. The list's buffer is
+// shared, so the two readers take turns.
+End pass(long reads, bool fast) {
+  words::File fp;
+  End end;
+  check(words::fopen(fp, word_txt.c_str()), "cannot open word.txt");
+  if (reads < 0)
+    end.count = fast ? words::schet(fp, end.line.s, end.any) : plain_count(fp, end.line.s, end.any);
+  else if (fast)
+    words::propusk(fp, reads, end.line.s);
+  else
+    plain_skip(fp, reads, end.line.s);
+  end.eof = fp.eof;
+  end.error = fp.error;
+  // The byte reader goes on from where the pass stopped.
+  for (Line& next : end.next) words::fgets(next.s, sizeof next.s, fp);
+  words::fclose(fp);
+  return end;
+}
+
+// The block passes against the byte reader's loops, reads of `block` bytes.
+void passes(std::string_view file, std::size_t block) {
+  words::blok = block;
+  const End counted = pass(-1, false);
+  check(pass(-1, true) == counted, "schet ends otherwise than the byte reader's loop");
+  // Reads up to the count, one past it (a list that got shorter), and some
+  // from the size of the input.
+  const long count = counted.count;
+  const long some = static_cast<long>(file.size() % static_cast<std::size_t>(count + 2));
+  for (const long reads : {0L, 1L, 2L, some, count - 1, count, count + 1})
+    check(pass(reads, true) == pass(reads, false),
+          "propusk ends otherwise than the byte reader's loop");
+  words::blok = words::blok_max;
+}
+
+// A line as the word choice plays it: strictly valid UTF-8 with a character
+// of U+0400..U+04FF becomes CP866; written here the long way round, from the
+// sequence length and the ranges each length may give.
+std::string played(const std::string& line) {
+  const std::string text = line.substr(0, line.find('\0'));
+  std::vector<char32_t> chars;
+  bool cyrillic = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC0 && lead < 0xE0 ? 2
+                               : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF8 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return line;
+    char32_t cp = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto b = static_cast<unsigned char>(text[at + k]);
+      if ((b & 0xC0) != 0x80) return line;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return line;
+    cyrillic = cyrillic || (cp >= 0x400 && cp <= 0x4FF);
+    chars.push_back(cp);
+    at += length;
+  }
+  if (!cyrillic) return line;
+  std::string out;
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    const char32_t cp = chars[k];
+    if (k == 0 && cp == 0xFEFF) continue;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    char c = '?';
+    for (std::size_t b = 0; b < console::cp866_upper.size(); ++b)
+      if (console::cp866_upper[b] == cp) c = static_cast<char>(0x80 + b);
+    out += c;
+  }
+  return out;
+}
+
 long drawn;          // what the draw hands vybor
 long counted = -1;   // what vybor handed the draw
 
@@ -134,7 +257,11 @@ void choose(std::string_view file) {
     drawn = d;
     check(words::vybor(fixed_draw) == words::gotovo, "a draw gives no word");
     const std::string& line = d == 0 ? want.returned.back() : want.returned[d - 1];
-    check(holds(words::zagadka, line), "the drawn line differs from the text");
+    const std::string word = played(line);
+    if (word == line)
+      check(holds(words::zagadka, line), "the drawn line differs from the text");
+    else
+      check(std::string(words::zagadka) == word, "the drawn UTF-8 line is recoded otherwise");
   }
 }
 
@@ -158,12 +285,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(f != nullptr && std::fwrite(data, 1, size, f) == size && std::fclose(f) == 0,
         "cannot write word.txt");
   read_all(file, sizeof words::zagadka);
-  // A small buffer cuts lines often, across carriage returns and 0x1A alike.
+  // A small buffer cuts lines often, across carriage returns and 0x1A alike,
+  // and so do small blocks.
   read_all(file, 2 + static_cast<int>(size % 15));
+  words::blok = 1 + size % 7;
+  read_all(file, sizeof words::zagadka);
+  words::blok = words::blok_max;
+  // Blocks below a chunk, of a few chunks (so that chunks are cut short at
+  // block ends), and the full size.
+  passes(file, 1 + size % 13);
+  passes(file, 300 + (size * 7) % 900);
+  passes(file, words::blok_max);
   // vybor reads word.txt in the current folder; the fuzzer's own files are
   // kept where it was started.
   check(chdir(folder) == 0, "cannot enter the folder of word.txt");
   choose(file);
+  words::blok = 1 + size % 300;
+  choose(file);
+  words::blok = words::blok_max;
   check(fchdir(home) == 0, "cannot go back to the starting folder");
   (void)std::remove(word_txt.c_str());  // a fuzzer killed between inputs leaves no file
   return 0;

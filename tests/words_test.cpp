@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -81,16 +83,36 @@ const std::vector<Case> cases = {
      {std::string(510, 'c') + "\n"}},
     {"NUL inside a line ends the word", std::string("ab\0cd\n", 6), 2, {"ab", "ab"}},
     {"CP866 bytes kept", "\xaa\xae\xe2\n", 2, {"\xaa\xae\xe2\n", "\xaa\xae\xe2\n"}},
+    // 512 bytes as they stand, 511 once the carriage return is dropped: one piece.
+    {"510 characters, CR, LF", std::string(510, 'd') + "\r\n", 2,
+     {std::string(510, 'd') + "\n", std::string(510, 'd') + "\n"}},
+    {"lines about a chunk long among short ones",
+     "x\n" + std::string(300, 'e') + "\ny\n" + std::string(255, 'f') + "\n", 5,
+     {std::string(255, 'f') + "\n", "x\n", std::string(300, 'e') + "\n", "y\n",
+      std::string(255, 'f') + "\n"}},
 };
 
-TEST_F(WordList, CountAndEveryDraw) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    write(c.file);
-    ASSERT_EQ(c.by_draw.size(), static_cast<std::size_t>(c.count));
-    for (long r = 0; r < c.count; ++r) {
-      EXPECT_EQ(choose(r), c.by_draw[static_cast<std::size_t>(r)]) << "draw " << r;
-      EXPECT_EQ(counted, c.count);
+// The list is read in blocks; small ones cut lines, chunks and CR LF pairs.
+class Blocks : public WordList {
+ protected:
+  void TearDown() override {
+    words::blok = words::blok_max;
+    WordList::TearDown();
+  }
+};
+
+TEST_F(Blocks, CountAndEveryDraw) {
+  for (const std::size_t block : {words::blok_max, std::size_t{1}, std::size_t{3},
+                                  std::size_t{256}, std::size_t{300}}) {
+    words::blok = block;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(block));
+      write(c.file);
+      ASSERT_EQ(c.by_draw.size(), static_cast<std::size_t>(c.count));
+      for (long r = 0; r < c.count; ++r) {
+        EXPECT_EQ(choose(r), c.by_draw[static_cast<std::size_t>(r)]) << "draw " << r;
+        EXPECT_EQ(counted, c.count);
+      }
     }
   }
 }
@@ -130,6 +152,168 @@ TEST_F(WordList, MoreThan32767LinesAllCountedAndDrawable) {
   EXPECT_EQ(choose(39999), "w39999\n");
   EXPECT_EQ(counted, 40001);
   EXPECT_EQ(choose(32768), "w32768\n");
+}
+
+// The file changed by the draw, between the two passes of one game.
+long shorten(long) {
+  std::ofstream("word.txt", std::ios::binary) << "x\ny\n";
+  return 4;
+}
+long empty(long) {
+  std::ofstream("word.txt", std::ios::binary).flush();
+  return 3;
+}
+long remove_list(long) {
+  fs::remove("word.txt");
+  return 2;
+}
+
+TEST_F(WordList, ListChangedBetweenThePasses) {
+  struct Change {
+    const char* name;
+    long (*draw)(long);
+    int result;
+    const char* word;  // zagadka after the skip pass
+  };
+  const Change changes[] = {
+      // The skip pass reads what is left and stops at its end: the new last line.
+      {"shortened", shorten, words::gotovo, "y\n"},
+      // It reads nothing: the counting pass's last line stays.
+      {"emptied", empty, words::gotovo, "d\n"},
+      {"removed", remove_list, ENOENT, nullptr},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    write("a\nb\nc\nd\n");
+    EXPECT_EQ(words::vybor(c.draw), c.result);
+    if (c.word != nullptr) {
+      EXPECT_STREQ(words::zagadka, c.word);
+    }
+  }
+}
+
+// ---- UTF-8 lists ------------------------------------------------------------
+
+// A line as UTF-8 bytes, and as CP866 bytes.
+std::string u8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+TEST_F(WordList, Utf8LinesPlayAsCp866) {
+  const std::string kot = "\xaa\xae\xe2\n";  // кот in CP866
+  struct Utf8Case {
+    const char* name;
+    std::string line;
+    std::string word;
+  };
+  const Utf8Case lines[] = {
+      {"UTF-8", u8(u8"кот\n"), kot},
+      {"capitals, Ё and ё", u8(u8"ЁЖ ёж\n"), "\xf0\x86 \xf1\xa6\n"},
+      {"byte order mark dropped", u8(u8"\uFEFFкот\n"), kot},
+      {"byte order mark inside is a character CP866 lacks", u8(u8"к\uFEFFт\n"), "\xaa?\xe2\n"},
+      {"characters CP866 lacks", u8(u8"Ґанок €\n"), "?\xa0\xad\xae\xaa ?\n"},
+      {"box drawing and signs CP866 has", u8(u8"к╬№\n"), "\xaa\xce\xfc\n"},
+      {"a last line without line feed, completed", u8(u8"кот"), kot},
+      {"CP866 stays", "\xaf\xf1\xe1\n", "\xaf\xf1\xe1\n"},
+      {"UTF-8 without Cyrillic stays", u8(u8"café\n"), u8(u8"café\n")},
+      {"byte order mark on a line without Cyrillic stays", u8(u8"\uFEFFcat\n"),
+       u8(u8"\uFEFFcat\n")},
+      {"overlong form stays", "\xd0\xba\xc0\xaf\n", "\xd0\xba\xc0\xaf\n"},
+      {"surrogate stays", "\xd0\xba\xed\xa0\x80\n", "\xd0\xba\xed\xa0\x80\n"},
+      {"beyond U+10FFFF stays", "\xd0\xba\xf4\x90\x80\x80\n", "\xd0\xba\xf4\x90\x80\x80\n"},
+      {"cut short stays", "\xd0\xba\xd0\n", "\xd0\xba\xd0\n"},
+      {"NUL ends the word, the rest is not judged", std::string("\xd0\xba\0\xff\n", 5), "\xaa"},
+  };
+  for (const Utf8Case& c : lines) {
+    SCOPED_TRACE(c.name);
+    write(c.line);
+    EXPECT_EQ(choose(0), c.word);  // the counting pass's line
+    if (counted > 1) {
+      EXPECT_EQ(choose(1), c.word);  // the skip pass's
+    }
+  }
+}
+
+TEST_F(WordList, MixedListCountsBytesAndRecodesOnlyUtf8Lines) {
+  write(u8(u8"кот\n") + "\xaf\xf1\xe1\n" + "cat\n" + u8(u8"\uFEFFёж\n"));
+  EXPECT_EQ(choose(1), "\xaa\xae\xe2\n");
+  EXPECT_EQ(counted, 5);
+  EXPECT_EQ(choose(2), "\xaf\xf1\xe1\n");
+  EXPECT_EQ(choose(3), "cat\n");
+  EXPECT_EQ(choose(4), "\xf1\xa6\n");
+}
+
+TEST_F(WordList, EachPieceOfALongUtf8LineIsJudgedOnItsOwn) {
+  std::string ya;  // я, 2 bytes each
+  for (int k = 0; k < 300; ++k) ya += u8(u8"я");
+  // 511 bytes end inside the 256th я: neither piece is valid UTF-8.
+  write(ya + "\n");
+  EXPECT_EQ(choose(1), ya.substr(0, 511));
+  EXPECT_EQ(choose(2), ya.substr(511) + "\n");
+  // One byte ahead the cut falls between two я: both pieces are recoded.
+  write("a" + ya + "\n");
+  EXPECT_EQ(choose(1), "a" + std::string(255, '\xef'));
+  EXPECT_EQ(choose(2), std::string(45, '\xef') + "\n");
+}
+
+// ---- the draw ---------------------------------------------------------------
+
+TEST(Draw, GeneratorFirstValues) {
+  // Worked out apart from this code: state = state * 1103515245 + 12345 mod
+  // 2^32 from the seed, each value bits 16..30 of the new state.
+  struct Seeded {
+    std::uint16_t seed;
+    int first[4];
+  };
+  const Seeded seeds[] = {
+      {0, {0, 21468, 9988, 22117}},
+      {1, {16838, 5758, 10113, 17515}},
+      {1234, {3558, 1960, 1307, 12725}},
+      {0x8000, {10038, 8464, 1374, 5613}},
+      {0xFFFF, {3238, 11170, 25403, 26479}},
+  };
+  for (const Seeded& s : seeds) {
+    words::srand(s.seed);
+    for (const int v : s.first) EXPECT_EQ(words::rand(), v) << "seed " << s.seed;
+  }
+}
+
+// The clock stopped at 1798765432 s, 0x6B36FB78: bit 15 set, seed 0xFB78,
+// whose first generator value is 17369.
+std::time_t stopped() { return 1798765432; }
+
+class StoppedClock : public WordList {
+ protected:
+  void SetUp() override {
+    WordList::SetUp();
+    words::chasy = stopped;
+  }
+  void TearDown() override {
+    words::chasy = nullptr;
+    WordList::TearDown();
+  }
+  static void lines(int n) {
+    std::string file;
+    for (int k = 1; k <= n; ++k) file += "w" + std::to_string(k) + "\n";
+    write(file);
+  }
+};
+
+TEST_F(StoppedClock, RealDrawSeedsFromTheLow16Bits) {
+  // 99 lines count 100: 17369 * 100 / 32768 = 53.
+  lines(99);
+  ASSERT_EQ(words::vybor(), words::gotovo);
+  EXPECT_STREQ(words::zagadka, "w53\n");
+}
+
+TEST_F(StoppedClock, DrawAtTheEdgeOfOneGeneratorValue) {
+  // 32,766 lines count 32,767, the most one value draws: 17369 * 32767 / 32768.
+  lines(32766);
+  ASSERT_EQ(words::vybor(), words::gotovo);
+  EXPECT_STREQ(words::zagadka, "w17368\n");
+  // 32,767 lines count 32,768: two values, 17369 and 32121, make 30 bits;
+  // (17369 * 2^15 + 32121) * 32768 / 2^30 = 17369.
+  lines(32767);
+  ASSERT_EQ(words::vybor(), words::gotovo);
+  EXPECT_STREQ(words::zagadka, "w17369\n");
 }
 
 TEST(Draw, FormulaAtItsBounds) {
