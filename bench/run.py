@@ -147,7 +147,7 @@ def main():
 
     vybor, floor = word_choice(build)
     print(f"word choice, 32,767-line list:  vybor {vybor:.0f} us, stdio fgets floor {floor:.0f} us, "
-          f"ratio {vybor / floor:.2f} (goal <= 1.5)")
+          f"ratio {vybor / floor:.2f} (goal <= 1.1)")
 
     with tempfile.TemporaryDirectory(prefix="viselica-bench-") as folder:
         words = sample_list()
@@ -170,13 +170,21 @@ def main():
                           env=dict(os.environ, VISELICA_BENCH_BIG=folder))["three_choices"] / 1000
         print(f"{BIG_LINES:,}-line CR LF list ({size / 1e6:.0f} MB): 3 word choices {choices:.3f} s, "
               f"6 wc -l passes {wc:.3f} s, ratio {choices / wc:.2f} (goal <= 1.5)")
-        on_big = peak_memory(game, folder, [3])[0]
+        on_big = peaks(game, folder)
     with tempfile.TemporaryDirectory(prefix="viselica-bench-one-") as folder:
         with open(os.path.join(folder, "word.txt"), "wb") as f:
             f.write("кот\r\n".encode("cp866"))
-        on_one = peak_memory(game, folder, [3])[0]
-    print(f"peak memory (VmHWM) after 3 games: {on_big:,} KiB on that list, "
-          f"{on_one:,} KiB on a one-word list (goal: equal)")
+        on_one = peaks(game, folder)
+    print(f"peak memory (VmHWM) after 3 games, median of {len(on_big)} runs (range): "
+          f"{statistics.median(on_big):,.0f} KiB ({min(on_big):,}..{max(on_big):,}) on that list, "
+          f"{statistics.median(on_one):,.0f} KiB ({min(on_one):,}..{max(on_one):,}) "
+          f"on a one-word list (goal: equal)")
+
+
+def peaks(game, folder, runs=9):
+    """Peak memory after 3 games, in separate runs: it moves by some pages from
+    one process to the next, whatever the list."""
+    return [peak_memory(game, folder, [3])[0] for _ in range(runs)]
 
 
 if __name__ == "__main__":
