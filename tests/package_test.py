@@ -2,7 +2,6 @@
 """The Debian package exactly as the README's commands build it, in a copy of
 the sources: its fields, its files under /usr, and lintian's verdict."""
 
-import glob
 import os
 import re
 import shutil
