@@ -186,8 +186,11 @@ void clrscr() {
 }
 
 int getch() {
-  cout.flush();
-  if (screen.terminal && !frame.write_out()) cout.setstate(std::ios::badbit);
+  // Redirected output keeps its blocks; only the terminal sees the board now.
+  if (screen.terminal) {
+    cout.flush();
+    if (!frame.write_out()) cout.setstate(std::ios::badbit);
+  }
   for (;;) {
     const int key = platform::read_key();
     if (key >= 0) return key;
