@@ -3,6 +3,7 @@
 #include "terminfo.h"
 
 #include <term.h>
+#include <termcap.h>
 
 #include <cstdlib>
 
@@ -32,6 +33,10 @@ std::string terminfo_clear(int fd) {
   if (capability != nullptr && capability != reinterpret_cast<char*>(-1)) {
     // tputs turns padding marks such as vt100's $<50> into the delay they ask
     // for (or nothing), so that no mark reaches the screen.
+    // At no line speed padding takes no bytes: a terminal emulator or a
+    // console needs none, and at the pty's 38400 baud vt100's 50 ms would be
+    // some 200 NUL bytes a clear.
+    ospeed = 0;
     expanded = &clear;
     tputs(capability, 1, put_byte);
     expanded = nullptr;
