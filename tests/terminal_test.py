@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The game on real terminals. tmux is a UTF-8 terminal whose screen the tests
-read and whose keys they type; bare ptys stand for a KOI8-R terminal and for a
+read and whose keys they type, with a shell in it where one matters; bare ptys
+show the bytes a terminal receives, and stand for a KOI8-R terminal and for a
 terminal that goes away; pipes for output that no terminal shows.
 
 Run with --pane FOLDER, this file is the job-control shell inside a tmux pane
@@ -405,8 +406,10 @@ class Redraw(unittest.TestCase):
     def test_resize(self):
         pane = Pane(self)
         pane.wait_board("***", 10)
-        with open(pane.tty, "w") as tty:  # another program writes over the board
-            tty.write("\x1b[H\x1b[2Jspoilt")
+        # Another program writes over the board.
+        tty = os.open(pane.tty, os.O_WRONLY | os.O_NOCTTY)
+        os.write(tty, b"\x1b[H\x1b[2Jspoilt")
+        os.close(tty)
         pane.wait_screen(["spoilt"], "the screen was not spoilt")
         pane.tmux("resize-window", "-t", "game", "-x", "60", "-y", "20")
         pane.wait_board("***", 10)
