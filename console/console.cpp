@@ -90,6 +90,7 @@ class Frame {
 
   // Bytes that would overflow the array go out first.
   bool append(std::string_view data) {
+    if (data.empty()) return true;  // its data() may be null, which memcpy must not get
     auto used = static_cast<std::size_t>(used_);
     if (used + data.size() > sizeof bytes_) {
       if (!write_out()) return false;
