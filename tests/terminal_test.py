@@ -588,7 +588,10 @@ class Writes(unittest.TestCase):
     def test_one_write_between_two_key_reads(self):
         log = os.path.join(tempfile.mkdtemp(prefix="viselica-strace-"), "log")
         self.addCleanup(shutil.rmtree, os.path.dirname(log), True)
-        game = PtyGame(self, prefix=["strace", "-qq", "-o", log, "-e", "trace=read,write"])
+        # LeakSanitizer, in a sanitizer build, cannot work under ptrace.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        game = PtyGame(self, env={"ASAN_OPTIONS": asan},
+                       prefix=["strace", "-qq", "-o", log, "-e", "trace=read,write"])
         game.until(BOARD_END)
         # A miss, a hit, the rest of the word to the end screen, and 3.
         for key, shown in (("ф", attempts_left(9)), ("о", attempts_left(9)), ("к", BOARD_END),
