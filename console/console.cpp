@@ -90,6 +90,7 @@ class Frame {
 
   // Bytes that would overflow the array go out first.
   bool append(std::string_view data) {
+    if (data.empty()) return true;  // its data() may be null, which memcpy must not get
     auto used = static_cast<std::size_t>(used_);
     if (used + data.size() > sizeof bytes_) {
       if (!write_out()) return false;
@@ -186,8 +187,11 @@ void clrscr() {
 }
 
 int getch() {
-  cout.flush();
-  if (screen.terminal && !frame.write_out()) cout.setstate(std::ios::badbit);
+  // Redirected output keeps its blocks; only the terminal sees the board now.
+  if (screen.terminal) {
+    cout.flush();
+    if (!frame.write_out()) cout.setstate(std::ios::badbit);
+  }
   for (;;) {
     const int key = platform::read_key();
     if (key >= 0) return key;

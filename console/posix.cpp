@@ -61,7 +61,8 @@ void want_redraw() {
   if (wake_pipe[1] < 0) return;
   const int saved = errno;
   redraw_wanted = 1;
-  (void)!::write(wake_pipe[1], "", 1);  // full: a wake is pending anyway
+  // A full pipe fails the write: a wake is pending anyway.
+  [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], "", 1);
   errno = saved;
 }
 

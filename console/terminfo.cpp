@@ -3,7 +3,9 @@
 #include "terminfo.h"
 
 #include <term.h>
+#include <termcap.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace console {
@@ -29,9 +31,14 @@ std::string terminfo_clear(int fd) {
   if (setupterm(name, fd, &error) != 0) return error == 1 ? "" : ansi;  // 1: a hardcopy terminal
   std::string clear;
   const char* const capability = tigetstr("clear");
-  if (capability != nullptr && capability != reinterpret_cast<char*>(-1)) {
+  // (char*)-1 would say that "clear" is no string capability.
+  if (capability != nullptr && reinterpret_cast<std::intptr_t>(capability) != -1) {
     // tputs turns padding marks such as vt100's $<50> into the delay they ask
     // for (or nothing), so that no mark reaches the screen.
+    // At no line speed padding takes no bytes: a terminal emulator or a
+    // console needs none, and at the pty's 38400 baud vt100's 50 ms would be
+    // some 200 NUL bytes a clear.
+    ospeed = 0;
     expanded = &clear;
     tputs(capability, 1, put_byte);
     expanded = nullptr;

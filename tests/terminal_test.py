@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The game on real terminals. tmux is a UTF-8 terminal whose screen the tests
-read and whose keys they type; bare ptys stand for a KOI8-R terminal and for a
+read and whose keys they type, with a shell in it where one matters; bare ptys
+show the bytes a terminal receives, and stand for a KOI8-R terminal and for a
 terminal that goes away; pipes for output that no terminal shows.
 
 Run with --pane FOLDER, this file is the job-control shell inside a tmux pane
@@ -10,10 +11,13 @@ import argparse
 import fcntl
 import json
 import os
+import re
 import resource
+import select
 import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -72,15 +76,17 @@ def write_atomically(path, text):
 
 # ---- inside the pane --------------------------------------------------------
 
-def run_in_pane(folder, stdout_file, marker):
+def run_in_pane(folder, stdout_file, marker, stty_args):
     """Runs the game as a foreground job of its own, as a job-control shell
     would (so that SIGTSTP can stop it), and records in `folder` the game's pid,
     then the terminal settings before and after and how the game ended."""
-    def stty():
-        return subprocess.run(["stty", "-g"], stdin=0, capture_output=True, text=True,
+    def stty(*args):
+        return subprocess.run(["stty", *args], stdin=0, capture_output=True, text=True,
                               check=True).stdout.strip()
 
-    before = stty()
+    if stty_args:
+        stty(*stty_args)
+    before = stty("-g")
     write_atomically(os.path.join(folder, "before"), before)
     if marker:
         os.write(1, marker.encode() + b"\r\n")
@@ -103,7 +109,7 @@ def run_in_pane(folder, stdout_file, marker):
     write_atomically(os.path.join(folder, "pid"), str(pid))
     _, status = os.waitpid(pid, 0)
     os.tcsetpgrp(0, os.getpgrp())
-    result = {"status": os.waitstatus_to_exitcode(status), "after": stty()}
+    result = {"status": os.waitstatus_to_exitcode(status), "after": stty("-g")}
     write_atomically(os.path.join(folder, "result"), json.dumps(result))
     while True:  # the pane, with the game's last screen, stays until the test ends
         signal.pause()
@@ -112,25 +118,37 @@ def run_in_pane(folder, stdout_file, marker):
 # ---- the test side ----------------------------------------------------------
 
 class Pane:
-    """The game in an 80x25 tmux pane in a UTF-8 locale, in a folder of its own."""
+    """The game in an 80x25 tmux pane in a UTF-8 locale, in a folder of its own;
+    `stty` is what the terminal is set to before the game starts."""
 
-    def __init__(self, test, words=WORD, stdout_file=None, marker=None, program=VISELICA):
+    def __init__(self, test, words=WORD, stdout_file=None, marker=None, program=VISELICA,
+                 stty=None):
+        command = [sys.executable, os.path.abspath(__file__), "--pane"]
+        self.open(test, words, program, command)
+        if stdout_file:
+            command += ["--stdout", os.path.join(self.dir, stdout_file)]
+        if marker:
+            command += ["--marker", marker]
+        if stty:
+            command += ["--stty", shlex.join(stty)]
+        self.start(command)
+        self.pid = int(poll(test, lambda: self.read("pid"), "the game was never started"))
+        self.before = self.read("before")  # the shell's settings, written before the pid
+
+    def open(self, test, words, program, command):
+        """A folder for the session; the pane's command gets it as its last argument."""
         self.test = test
         self.dir = make_folder(test, words)
         self.sock = os.path.join(self.dir, "tmux.sock")
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
         self.env.update(LC_ALL="C.UTF-8", VISELICA=program)
-        command = [sys.executable, os.path.abspath(__file__), "--pane", self.dir]
-        if stdout_file:
-            command += ["--stdout", os.path.join(self.dir, stdout_file)]
-        if marker:
-            command += ["--marker", marker]
+        command.append(self.dir)
+
+    def start(self, command):
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "game", "-c", self.dir,
                   shlex.join(command))
-        test.addCleanup(self.tmux, "kill-server", check=False)
+        self.test.addCleanup(self.tmux, "kill-server", check=False)
         self.tty = self.tmux("display-message", "-p", "-t", "game", "#{pane_tty}").strip()
-        self.pid = int(poll(test, lambda: self.read("pid"), "the game was never started"))
-        self.before = self.read("before")  # the shell's settings, written before the pid
 
     def tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-u", "-f", "/dev/null", "-S", self.sock, *args],
@@ -191,6 +209,36 @@ class Pane:
         self.test.assertEqual(result["after"], self.before)
 
 
+class Shell(Pane):
+    """bash in the pane, at its prompt "$", where the game is started as a
+    person would, by typing its path. Without line editing the terminal keeps
+    the shell's settings at the prompt too, so that stty -g can be compared."""
+
+    def __init__(self, test):
+        self.open(test, WORD, VISELICA, [])
+        self.start(["env", "PS1=$ ", f"HISTFILE={os.path.join(self.dir, 'history')}",
+                    "bash", "--norc", "--noprofile", "--noediting", "-i"])
+        self.wait_screen(["$"], "no shell prompt")
+        self.before = self.stty()
+        self.shell = int(self.tmux("display-message", "-p", "-t", "game", "#{pane_pid}"))
+
+    def run_game(self):
+        self.type('"$VISELICA"')
+        self.keys("Enter")
+        self.pid = poll(self.test, self.child, "the shell did not start the game")
+
+    def child(self):
+        for entry in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except (FileNotFoundError, ProcessLookupError):
+                continue
+            if int(fields[1]) == self.shell:
+                return int(entry)
+        return None
+
+
 def needs(*tools):
     missing = [t for t in tools if shutil.which(t) is None]
     return unittest.skipIf(missing, f"needs {', '.join(missing)}, not installed")
@@ -214,8 +262,8 @@ class Screen(unittest.TestCase):
         cases = [
             ("an arrow key is two key bytes", ["Up"], 8),
             ("a bare Esc is one key", ["Escape"], 9),
-            ("Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q, Ctrl-\\, Ctrl-V are keys",
-             ["-H", "03", "1a", "13", "11", "1c", "16"], 4),
+            ("Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q, Ctrl-V are keys",
+             ["-H", "03", "1a", "13", "11", "16"], 5),
         ]
         for name, keys, attempts in cases:
             with self.subTest(name):
@@ -267,11 +315,12 @@ class Restore(unittest.TestCase):
                 self.assertNotEqual(pane.stty(), pane.before)  # raw: a restore has work to do
                 pane.keys("-H", f"{ord(key):02x}")
                 pane.assert_ended(0)
-                # The end screen stays, with nothing after it, not even a line end.
+                # The end screen stays; the cursor waits at the start of the
+                # next line, where a shell's prompt goes.
                 screen = pane.screen()
                 self.assertEqual(screen[0], "Вы выиграли.")
                 self.assertEqual(screen[-1], LAST_MENU_LINE)
-                self.assertEqual(pane.cursor(), (len(LAST_MENU_LINE), len(screen) - 1))
+                self.assertEqual(pane.cursor(), (0, len(screen)))
 
     def test_signals(self):
         # A hangup says the terminal is gone, which ends the game like the end of its keys.
@@ -283,6 +332,31 @@ class Restore(unittest.TestCase):
                 self.assertNotEqual(pane.stty(), pane.before)
                 os.kill(pane.pid, sig)
                 pane.assert_ended(status)
+                self.assertEqual(pane.screen(), board("***", 10))
+                self.assertEqual(pane.cursor(), (0, len(board("***", 10))))
+
+    def test_quit_key(self):
+        # The quit character the terminal had at start ends the game at once,
+        # with status 1; disabled, Ctrl-\ is a guess like any other key.
+        cases = [("Ctrl-\\ by default", None, [], "1c"),
+                 ("set to Ctrl-]", ["quit", "^]"], ["1c"], "1d"),
+                 ("disabled", ["quit", "undef"], ["1c", "1d"], None)]
+        for name, stty, guesses, quit in cases:
+            with self.subTest(name):
+                pane = Pane(self, stty=stty)
+                left = 10 - len(guesses)
+                pane.wait_board("***", 10)
+                if guesses:
+                    pane.keys("-H", *guesses)
+                    pane.wait_board("***", left)
+                if quit is None:
+                    pane.type("о")
+                    pane.wait_board("*о*", left)
+                    continue
+                pane.keys("-H", quit)
+                pane.assert_ended(1)
+                self.assertEqual(pane.screen(), board("***", left))
+                self.assertEqual(pane.cursor(), (0, len(board("***", left))))
 
     def test_missing_word_list(self):
         # A copy of the game with no sample list beside it, so no list is found.
@@ -307,6 +381,54 @@ class Restore(unittest.TestCase):
         pane.wait_board("*о*", 10)
         pane.type("кт3")
         pane.assert_ended(0)
+
+
+@needs("tmux", "stty", "bash")
+class Redraw(unittest.TestCase):
+    """The board comes back whole when something else has written over it."""
+
+    def test_stopped_from_outside_and_brought_back_with_fg(self):
+        shell = Shell(self)
+        shell.run_game()
+        shell.wait_board("***", 10)
+        os.kill(shell.pid, signal.SIGTSTP)
+        poll(self, lambda: any("Stopped" in line for line in shell.screen()),
+             lambda: "the shell did not report the stop:\n" + "\n".join(shell.screen()))
+        shell.type("fg")
+        shell.keys("Enter")
+        # The shell's lines are gone, the cursor back after the prompt, and the
+        # redraw cost no attempt.
+        shell.wait_board("***", 10)
+        self.assertEqual(shell.cursor(), (len(PROMPT), len(board("***", 10)) - 1))
+        shell.type("о")
+        shell.wait_board("*о*", 10)
+
+    def test_resize(self):
+        pane = Pane(self)
+        pane.wait_board("***", 10)
+        # Another program writes over the board.
+        tty = os.open(pane.tty, os.O_WRONLY | os.O_NOCTTY)
+        os.write(tty, b"\x1b[H\x1b[2Jspoilt")
+        os.close(tty)
+        pane.wait_screen(["spoilt"], "the screen was not spoilt")
+        pane.tmux("resize-window", "-t", "game", "-x", "60", "-y", "20")
+        pane.wait_board("***", 10)
+        self.assertEqual(pane.cursor(), (len(PROMPT), len(board("***", 10)) - 1))
+        pane.type("о")
+        pane.wait_board("*о*", 10)
+
+    def test_prompt_after_the_end_screen_begins_its_own_row(self):
+        shell = Shell(self)
+        shell.run_game()
+        shell.wait_board("***", 10)
+        shell.type(WORD)
+        poll(self, lambda: shell.screen()[-1:] == [LAST_MENU_LINE],
+             lambda: "no end screen:\n" + "\n".join(shell.screen()))
+        shell.type("3")
+        poll(self, lambda: shell.screen()[-2:] == [LAST_MENU_LINE, "$"],
+             lambda: "the prompt is not on a row of its own:\n" + "\n".join(shell.screen()))
+        self.assertEqual(shell.screen()[0], "Вы выиграли.")
+        self.assertEqual(shell.stty(), shell.before)
 
 
 class Redirected(unittest.TestCase):
@@ -336,6 +458,14 @@ class Redirected(unittest.TestCase):
         self.assertEqual(out.count(b"\n"), out.count(b"\r\n"))
         self.assertTrue(out.endswith(cp866(LAST_MENU_LINE)), out[-40:])
 
+    def test_piped_quit_character_is_a_key(self):
+        game = self.start(subprocess.PIPE)
+        self.addCleanup(game.kill)
+        out, err = game.communicate(b"\x1c" + cp866(WORD + "3"), timeout=DEADLINE)
+        self.assertEqual(game.returncode, 0, err)
+        self.assertTrue(out.endswith(cp866("2 - Продолжение игры (9 попыток)\r\n"
+                                           + LAST_MENU_LINE)), out[-80:])
+
     def test_closed_pipe_fails_the_stream_and_the_game_plays_on(self):
         reader, writer = os.pipe()
         os.close(reader)
@@ -345,6 +475,207 @@ class Redirected(unittest.TestCase):
         _, err = game.communicate(cp866("фф" + WORD) + b"3", timeout=DEADLINE)
         self.assertEqual(game.returncode, 0, err)  # not -SIGPIPE: choice 3 was read and obeyed
         self.assertEqual(err, b"")
+
+
+def utf8(text):
+    """Text as a UTF-8 terminal receives it from the game: every line end CR LF."""
+    return text.replace("\n", "\r\n").encode()
+
+
+class PtyGame:
+    """The game on a pty of its own, its controlling terminal, in a UTF-8
+    locale: standard output on it unless `stdout_file` names a file in the
+    game's folder, keys from it unless `keys_piped`. `env` is added to the
+    environment (None: the variable removed); `onlcr` sets the pty's own LF
+    to CR LF translation; `prefix` goes before the program, as strace does."""
+
+    def __init__(self, test, env=None, keys_piped=False, stdout_file=None, onlcr=True,
+                 prefix=()):
+        self.test = test
+        self.dir = make_folder(test)
+        self.master, slave = os.openpty()
+        test.addCleanup(os.close, self.master)
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        settings = termios.tcgetattr(slave)
+        if not onlcr:
+            settings[1] &= ~termios.ONLCR
+        termios.tcsetattr(slave, termios.TCSANOW, settings)
+        self.settings = termios.tcgetattr(slave)
+        full_env = dict(os.environ, LC_ALL="C.UTF-8", TERM="xterm")
+        for name, value in (env or {}).items():
+            if value is None:
+                full_env.pop(name, None)
+            else:
+                full_env[name] = value
+        out = slave
+        if stdout_file:
+            out = os.open(os.path.join(self.dir, stdout_file), os.O_WRONLY | os.O_CREAT, 0o644)
+        terminal_fd = 1 if keys_piped else 0
+        self.game = subprocess.Popen(
+            [*prefix, VISELICA], cwd=self.dir, stdin=subprocess.PIPE if keys_piped else slave,
+            stdout=out, stderr=subprocess.DEVNULL, start_new_session=True, env=full_env,
+            preexec_fn=lambda: fcntl.ioctl(terminal_fd, termios.TIOCSCTTY, 0))
+        test.addCleanup(self.stop)
+        os.close(slave)
+        if out != slave:
+            os.close(out)
+        self.unread = b""  # received, and not yet taken by until()
+        self.received = b""
+
+    def stop(self):
+        if self.game.poll() is None:
+            self.game.kill()
+        self.game.wait()
+        if self.game.stdin:
+            self.game.stdin.close()
+
+    def send(self, keys):
+        """Keys as typed on the terminal, or as bytes down the pipe."""
+        if self.game.stdin:
+            self.game.stdin.write(keys)
+            self.game.stdin.flush()
+        else:
+            os.write(self.master, keys)
+
+    def read_more(self, end):
+        """What the terminal got next, waiting until `end`; b"" once the game is gone."""
+        ready, _, _ = select.select([self.master], [], [], max(0, end - time.monotonic()))
+        if not ready:
+            return None
+        try:
+            got = os.read(self.master, 65536)
+        except OSError:  # EIO: no one holds the pty any more
+            got = b""
+        self.received += got
+        return got
+
+    def until(self, want):
+        """Everything the terminal got up to and with `want`, from where the
+        last call stopped."""
+        end = time.monotonic() + DEADLINE
+        while want not in self.unread:
+            got = self.read_more(end)
+            if not got:
+                self.test.fail(f"{want!r} never came; at the end: {self.unread[-300:]!r}")
+            self.unread += got
+        cut = self.unread.index(want) + len(want)
+        got, self.unread = self.unread[:cut], self.unread[cut:]
+        return got
+
+    def finish(self):
+        """The game's exit status and all the terminal got that no call took."""
+        end = time.monotonic() + DEADLINE
+        while True:
+            got = self.read_more(end)
+            if got is None:
+                self.test.fail(f"the game did not end; at the end: {self.unread[-300:]!r}")
+            if not got:
+                break
+            self.unread += got
+        rest, self.unread = self.unread, b""
+        return self.game.wait(timeout=DEADLINE), rest
+
+
+BOARD_END = utf8(f"\n{PROMPT}")
+
+
+def attempts_left(n):
+    return utf8(f"Осталось попыток: {n}\n{PROMPT}")
+
+
+@needs("strace")
+class Writes(unittest.TestCase):
+    def test_one_write_between_two_key_reads(self):
+        log = os.path.join(tempfile.mkdtemp(prefix="viselica-strace-"), "log")
+        self.addCleanup(shutil.rmtree, os.path.dirname(log), True)
+        # LeakSanitizer, in a sanitizer build, cannot work under ptrace.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        game = PtyGame(self, env={"ASAN_OPTIONS": asan},
+                       prefix=["strace", "-qq", "-o", log, "-e", "trace=read,write"])
+        game.until(BOARD_END)
+        # A miss, a hit, the rest of the word to the end screen, and 3.
+        for key, shown in (("ф", attempts_left(9)), ("о", attempts_left(9)), ("к", BOARD_END),
+                           ("т", utf8(LAST_MENU_LINE))):
+            game.send(key.encode())
+            game.until(shown)
+        game.send(b"3")
+        status, _ = game.finish()
+        self.assertEqual(status, 0)
+        # The reads of one key's bytes follow one another; what comes between
+        # two keys is the writes of one screen.
+        with open(log) as f:
+            calls = [m.group(1) for m in re.finditer(r"^(read\(0|write\(1),", f.read(), re.M)]
+        writes, counts = 0, []
+        for previous, call in zip(["read(0", *calls], calls):
+            if call == "write(1":
+                writes += 1
+            elif previous != "read(0":
+                counts.append(writes)
+                writes = 0
+        counts.append(writes)  # the last line end
+        self.assertEqual(counts, [1] * 6, calls)
+
+
+class Pty(unittest.TestCase):
+    """What a terminal receives, read from its pty."""
+
+    def test_clear_sequence_by_terminal_type(self):
+        # vt100's clear carries a padding mark, and dumb has no clear: its
+        # boards follow one another. Whether the game writes to the terminal or
+        # to a file, the terminal gets that clear five times (four boards and
+        # the end screen) and no other escape sequence.
+        ansi = b"\x1b[H\x1b[2J"
+        cases = [("unset", None, ansi), ("unknown", "no-such-terminal", ansi),
+                 ("vt100", "vt100", b"\x1b[H\x1b[J"), ("dumb", "dumb", b"")]
+        for name, term, clear in cases:
+            for stdout_file in (None, "out"):
+                with self.subTest(name, stdout=stdout_file or "the terminal"):
+                    game = PtyGame(self, env={"TERM": term}, stdout_file=stdout_file)
+                    # Keys typed before that would be echoed.
+                    poll(self, lambda: not termios.tcgetattr(game.master)[3] & termios.ECHO,
+                         "the game never switched its keys to raw mode")
+                    game.send(WORD.encode() + b"3")
+                    status, _ = game.finish()
+                    self.assertEqual(status, 0)
+                    seen = game.received
+                    if stdout_file:
+                        self.assertEqual(seen, clear * 5)
+                        continue
+                    self.assertTrue(seen.startswith(clear + TITLE.encode()), seen[:40])
+                    self.assertEqual(seen.count(TITLE.encode()), 4)
+                    if clear:
+                        self.assertEqual(seen.count(clear), 5)
+                    self.assertNotIn(b"\x1b", seen.replace(clear, b"") if clear else seen)
+                    self.assertNotIn(b"$<", seen)
+                    self.assertNotIn(b"\0", seen)
+
+    def test_keys_piped_line_ends_reach_the_terminal_once(self):
+        # The pty translating LF to CR LF itself or not, the terminal gets
+        # one CR a line, its settings untouched, and a last line end.
+        for onlcr in (True, False):
+            with self.subTest(onlcr=onlcr):
+                game = PtyGame(self, keys_piped=True, onlcr=onlcr)
+                game.send(cp866(WORD + "3"))
+                status, seen = game.finish()
+                self.assertEqual(status, 0)
+                self.assertNotIn(b"\r\r", seen)
+                self.assertEqual(seen.count(b"\n"), seen.count(b"\r\n"))
+                self.assertTrue(seen.endswith(utf8(f"\n{LAST_MENU_LINE}\n")), seen[-60:])
+                self.assertEqual(termios.tcgetattr(game.master), game.settings)
+
+    def test_bare_esc_gives_its_board_soon(self):
+        # Esc alone waits only for the bytes of a key's sequence, a few
+        # milliseconds in all. The best of three, so that one slow moment of a
+        # busy machine does not decide.
+        game = PtyGame(self)
+        game.until(BOARD_END)
+        waits = []
+        for left in (9, 8, 7):
+            sent = time.monotonic()
+            game.send(b"\x1b")
+            game.until(attempts_left(left))
+            waits.append(time.monotonic() - sent)
+        self.assertLess(min(waits), 0.150, waits)
 
 
 class TerminalGone(unittest.TestCase):
@@ -432,6 +763,7 @@ if __name__ == "__main__":
         parser.add_argument("--pane", required=True)
         parser.add_argument("--stdout")
         parser.add_argument("--marker")
+        parser.add_argument("--stty", type=shlex.split)
         args = parser.parse_args()
-        run_in_pane(args.pane, args.stdout, args.marker)
+        run_in_pane(args.pane, args.stdout, args.marker, args.stty)
     unittest.main()
