@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <cstdlib>
+#include <string>
 #include <streambuf>
 
 #include "platform.h"
@@ -9,7 +10,8 @@ namespace console {
 namespace {
 
 // Text-mode standard output: LF becomes CR LF, bytes collect in a 512-byte
-// block that goes to the platform when full and on every flush.
+// block that goes out when full and on every flush. The platform keeps the
+// bytes themselves, ready for a signal that ends the program.
 class TextBuf : public std::streambuf {
  protected:
   int_type overflow(int_type ch) override {
@@ -24,17 +26,16 @@ class TextBuf : public std::streambuf {
 
  private:
   bool put(char c) {
-    block_[used_++] = c;
-    return used_ < sizeof block_ || write_out();
+    if (!platform::hold(&c, 1)) return false;
+    return ++used_ < block || write_out();
   }
 
   bool write_out() {
-    const std::size_t n = used_;
     used_ = 0;
-    return n == 0 || platform::write_out(block_, n);
+    return platform::write_out();
   }
 
-  char block_[512]{};
+  static constexpr std::size_t block = 512;
   std::size_t used_ = 0;
 };
 
@@ -52,15 +53,30 @@ void clrscr() { platform::clear(); }
 
 int getch() { return platform::read_key(); }
 
-void exit(int status) {
+bool prervano() { return platform::hangup_pending(); }
+
+namespace {
+
+// Writes out what cout holds and gives the terminal back; tells whether all
+// output reached standard output, and says so on standard error if not.
+bool finish() {
   cout.flush();
   platform::restore();
+  const std::string why = platform::write_failure();
+  if (!why.empty()) platform::write_error("viselica: не удалось вывести текст: " + why);
+  return why.empty();
+}
+
+}  // namespace
+
+void exit(int status) {
+  // Output lost is a failure, whatever the game meant to end with.
+  if (!finish() && status == 0) status = 1;
   std::exit(status);
 }
 
 void fail(std::string_view utf8_message) {
-  cout.flush();
-  platform::restore();
+  (void)finish();
   platform::write_error(utf8_message);
   std::exit(1);
 }

@@ -5,14 +5,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -21,84 +25,312 @@
 #include "keys.h"
 #include "recode.h"
 
+// Under AddressSanitizer the faults (SEGV, BUS, FPE, ILL) are the sanitizer's
+// to report; catching them would hide its report.
+#if defined(__SANITIZE_ADDRESS__)
+#define VISELICA_FAULTS_TO_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VISELICA_FAULTS_TO_SANITIZER 1
+#endif
+#endif
+
 namespace console {
 namespace {
+
+// ---- signals ----------------------------------------------------------------
+
+// Every handler runs with all other signals blocked, so no two of them ever
+// interleave, and none of them runs inside the few steps below that block
+// signals themselves.
+void set_handler(int sig, void (*handler)(int), int flags = SA_RESTART) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(sig, &action, nullptr);
+}
+
+void set_default(int sig) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+bool ignored_at_start(int sig) {
+  struct sigaction old {};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+void change_mask(int how, int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(how, &set, nullptr);
+}
+
+// All signals held off for a few steps that no handler may see half done;
+// all but SIGTTOU for a write to standard output, so that a game in the
+// background writing to the terminal stops under "stty tostop" as any program.
+class Blocked {
+ public:
+  explicit Blocked(bool but_ttou = false) {
+    sigset_t all;
+    sigfillset(&all);
+    if (but_ttou) sigdelset(&all, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &all, &old_);
+  }
+  ~Blocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  Blocked(const Blocked&) = delete;
+  Blocked& operator=(const Blocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Milliseconds on the monotonic clock; async-signal-safe.
+long long clock_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// A hangup means the terminal is gone: no more keys will come, so the game
+// ends as at the end of input. Held back but for the waits, where ppoll lets
+// it in, so that it is never missed between a test and the wait.
+volatile std::sig_atomic_t hung_up = 0;
+sigset_t wait_mask;          // the signal mask during a wait
+bool hangup_caught = false;  // whether wait_mask is set
+
+extern "C" void on_hangup(int /*sig*/) { hung_up = 1; }
+
+// ---- output kept ready -------------------------------------------------------
+
+// What cout holds, already in the terminal's encoding, so that a signal that
+// ends the program writes it out without building anything. The bytes go in
+// first, then `end` is published; what was written moves `start` on.
+struct Ready {
+  char bytes[16384];
+  volatile std::sig_atomic_t start = 0;
+  volatile std::sig_atomic_t end = 0;
+};
+Ready ready;
+
+// Converts CP866 to the terminal's encoding when standard output is one.
+std::unique_ptr<Cp866Out> out_recode;
+
+int out_error = 0;  // errno of the write that failed the stream, 0 while none did
+
+// Writes `size` bytes to `fd` where a handler or the restore does it: every
+// wait together may take at most `budget_ms`. Async-signal-safe.
+void write_bounded(int fd, const char* data, std::size_t size, int budget_ms) {
+  const long long end = clock_ms() + budget_ms;
+  while (size > 0) {
+    const long long left = end - clock_ms();
+    if (left <= 0) return;
+    pollfd p{fd, POLLOUT, 0};
+    const int ready_fds = ::poll(&p, 1, static_cast<int>(left));
+    if (ready_fds < 0 && errno == EINTR) continue;
+    if (ready_fds <= 0) return;
+    // After POLLOUT a pipe has room for a write of this size, so it does not block.
+    const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, 512));
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      return;
+    }
+  }
+}
+
+// What a signal that ends the program writes out first.
+void write_ready_in_handler() {
+  const auto from = static_cast<std::size_t>(ready.start);
+  const auto to = static_cast<std::size_t>(ready.end);
+  if (out_error == 0 && from < to) write_bounded(STDOUT_FILENO, ready.bytes + from, to - from, 1000);
+}
+
+// Empties what is kept, once written or lost.
+void drop_ready() {
+  const Blocked blocked;
+  ready.start = 0;
+  ready.end = 0;
+}
+
+// Writes out all that is kept ready. Each write is made with signals blocked,
+// so a signal handler never sees bytes written but not yet counted; between
+// the writes a signal may come in, and while standard output is not ready the
+// wait lets them in. After a hangup the waits are bounded.
+bool write_ready() {
+  while (ready.start < ready.end) {
+    pollfd p{STDOUT_FILENO, POLLOUT, 0};
+    const timespec bounded{1, 0};
+    const int fds = ::ppoll(&p, 1, hung_up != 0 ? &bounded : nullptr,
+                            hangup_caught ? &wait_mask : nullptr);
+    if (fds < 0 && errno == EINTR) continue;
+    int error = fds == 0 ? EAGAIN : 0;
+    if (error == 0) {
+      const Blocked blocked(true);
+      const auto from = static_cast<std::size_t>(ready.start);
+      // At most a pipe's atomic size: after POLLOUT that much does not block.
+      const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(ready.end) - from,
+                                                     PIPE_BUF);
+      const ssize_t n = ::write(STDOUT_FILENO, ready.bytes + from, size);
+      if (n > 0) {
+        ready.start = static_cast<std::sig_atomic_t>(from + static_cast<std::size_t>(n));
+      } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+        error = errno;
+      }
+    }
+    if (error != 0) {
+      out_error = error;
+      drop_ready();
+      return false;
+    }
+  }
+  drop_ready();
+  return true;
+}
+
+// Keeps `bytes` ready behind what is there; writes out first when they do
+// not fit.
+bool keep(const char* bytes, std::size_t size) {
+  if (out_error != 0) return false;
+  if (sizeof ready.bytes - static_cast<std::size_t>(ready.end) < size && !write_ready())
+    return false;
+  const auto end = static_cast<std::size_t>(ready.end);
+  std::memcpy(ready.bytes + end, bytes, size);
+  std::atomic_signal_fence(std::memory_order_release);  // the bytes before their count
+  ready.end = static_cast<std::sig_atomic_t>(end + size);
+  return true;
+}
 
 // ---- the terminal: raw keys, restored on every way out ----------------------
 
 // The settings found at start are saved once; every way out puts them back.
-// Signal handlers read this too, hence the flag's type.
+// Signal handlers read this too, hence the flags' type.
 struct Terminal {
   termios original{};
   termios raw{};
-  volatile std::sig_atomic_t is_raw = 0;  // stdin is a terminal we switched to raw mode
-  int screen = -1;                        // where clears go: the terminal, or none
-  std::string codeset;                    // the terminal's encoding
+  volatile std::sig_atomic_t wanted = 0;   // the game runs and wants its keys raw
+  volatile std::sig_atomic_t applied = 0;  // raw mode is on the terminal now
+  int screen = -1;                         // where clears go: the terminal, or none
+  std::string codeset;                     // the terminal's encoding
 };
 Terminal term;
 
-constexpr int fatal_signals[] = {SIGTERM, SIGQUIT, SIGINT};
+bool in_foreground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
 
-// A hangup means the terminal is gone: no more keys will come, so the game
-// ends as at the end of input. Held back but for the key wait, where ppoll
-// lets it in, so that it is never missed between a test and the wait.
-volatile std::sig_atomic_t hung_up = 0;
-sigset_t key_wait_mask;       // the signal mask during the key wait
-bool hangup_caught = false;  // whether key_wait_mask is set
-
-extern "C" void on_hangup(int /*sig*/) { hung_up = 1; }
-
-void set_handler(int sig, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // incidental calls resume; poll still reports EINTR
-  sigaction(sig, &action, nullptr);
+// The shell's settings back. TCSANOW: a drain could wait for ever on a
+// stalled terminal. Called with signals blocked (SIGTTOU among them, so a
+// game in the background does not stop here). Async-signal-safe.
+void put_original() {
+  if (term.applied == 0) return;
+  term.applied = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
 }
 
-void unblock(int sig) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+// Raw mode on, but only while the game's process group owns the terminal: a
+// game in the background leaves it alone. TCSANOW, not a flush: keys typed
+// meanwhile stay in the queue. Called with signals blocked. Async-signal-safe.
+void put_raw() {
+  if (term.wanted == 0 || !in_foreground(STDIN_FILENO)) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &term.raw);
+  term.applied = 1;
 }
 
-// A signal that ends the program: give the terminal back, then die of it, so
-// that the parent sees the real cause.
+// The one place where a game that goes on after a stop, or after a SIGCONT,
+// takes the terminal back. Runs in a handler.
+void resume_after_stop() { put_raw(); }
+
+// A signal that ends the program: write out what cout holds when the signal
+// asks for an orderly end, give the terminal back, then die of that same
+// signal, so that the parent sees the real cause (and a core where the
+// default makes one).
 extern "C" void on_fatal_signal(int sig) {
-  if (term.is_raw != 0) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
-  set_handler(sig, SIG_DFL);
-  unblock(sig);
+  if (sig == SIGTERM || sig == SIGINT || sig == SIGQUIT) write_ready_in_handler();
+  term.wanted = 0;  // first, so that nothing switches raw mode on again
+  put_original();
+  set_default(sig);
+  change_mask(SIG_UNBLOCK, sig);
   (void)raise(sig);
+  _exit(128 + sig);  // the default action of a signal that cannot be raised again
 }
 
-// Suspended with the shell's settings; on_continue makes the keys raw again.
+// Suspended with the shell's settings. Whether the stop happens, or the
+// kernel drops it (an orphaned process group), the game then goes on raw.
 extern "C" void on_stop_signal(int /*sig*/) {
   const int saved = errno;
-  if (term.is_raw != 0) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
-  set_handler(SIGTSTP, SIG_DFL);
-  unblock(SIGTSTP);
+  put_original();
+  set_default(SIGTSTP);
+  change_mask(SIG_UNBLOCK, SIGTSTP);
   (void)raise(SIGTSTP);  // stops here until SIGCONT
+  change_mask(SIG_BLOCK, SIGTSTP);
   set_handler(SIGTSTP, on_stop_signal);
+  resume_after_stop();
   errno = saved;
 }
 
-// TCSANOW, not a flush: keys typed while stopped stay in the queue.
 extern "C" void on_continue(int /*sig*/) {
   const int saved = errno;
-  if (term.is_raw != 0) tcsetattr(STDIN_FILENO, TCSANOW, &term.raw);
+  resume_after_stop();
   errno = saved;
 }
 
 void restore_terminal() {
-  if (term.is_raw == 0) return;
-  // No handler may switch to raw again once the settings are back.
-  sigset_t all, old;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &old);
-  term.is_raw = 0;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  const Blocked blocked;  // SIGTTOU too: a game in the background never stops here
+  term.wanted = 0;
+  put_original();
+}
+
+// Standard signals whose default action ends the process, but SIGHUP (a
+// hangup ends the game as the end of input does) and SIGPIPE (ignored: a
+// closed pipe fails the stream).
+constexpr int ending_signals[] = {
+    SIGINT, SIGQUIT, SIGTRAP, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
+    SIGVTALRM, SIGPROF, SIGIO, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifndef VISELICA_FAULTS_TO_SANITIZER
+    SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+#endif
+};
+
+#ifndef VISELICA_FAULTS_TO_SANITIZER
+// SIGSEGV from a stack overflow needs a stack of its own to run on.
+alignas(16) char signal_stack[64 * 1024];
+#endif
+
+void catch_ending_signals() {
+#ifndef VISELICA_FAULTS_TO_SANITIZER
+  stack_t stack{};
+  stack.ss_sp = signal_stack;
+  stack.ss_size = sizeof signal_stack;
+  sigaltstack(&stack, nullptr);
+#endif
+  const auto catch_one = [](int sig) {
+    if (!ignored_at_start(sig)) set_handler(sig, on_fatal_signal, SA_ONSTACK);
+  };
+  for (const int sig : ending_signals) catch_one(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_one(sig);
+
+  // A hangup ignored at start (nohup) stays ignored.
+  if (ignored_at_start(SIGHUP)) return;
+  set_handler(SIGHUP, on_hangup);
+  sigset_t hup;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  sigprocmask(SIG_BLOCK, &hup, &wait_mask);
+  sigdelset(&wait_mask, SIGHUP);
+  hangup_caught = true;
 }
 
 bool start_raw_keys() {
@@ -114,43 +346,22 @@ bool start_raw_keys() {
   raw.c_cc[VTIME] = 0;
   term.raw = raw;
 
-  for (const int sig : fatal_signals) set_handler(sig, on_fatal_signal);
-  set_handler(SIGHUP, on_hangup);
-  sigset_t hup;
-  sigemptyset(&hup);
-  sigaddset(&hup, SIGHUP);
-  sigprocmask(SIG_BLOCK, &hup, &key_wait_mask);
-  sigdelset(&key_wait_mask, SIGHUP);
-  hangup_caught = true;
   // An exception nobody caught must not leave the keys raw either.
   std::set_terminate([] {
     restore_terminal();
     std::abort();
   });
-  set_handler(SIGTSTP, on_stop_signal);
+  // Stops are the shell's to make, unless they were ignored at start.
+  if (!ignored_at_start(SIGTSTP)) set_handler(SIGTSTP, on_stop_signal);
   set_handler(SIGCONT, on_continue);
-  term.is_raw = 1;
-  // TCSADRAIN, not TCSAFLUSH: keys typed before the game started still count.
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &term.raw);
+  {
+    const Blocked blocked;
+    term.wanted = 1;
+    put_raw();
+  }
   (void)std::atexit(restore_terminal);
   return true;
 }
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// ---- standard output --------------------------------------------------------
-
-// Converts CP866 to the terminal's encoding when standard output is one.
-std::unique_ptr<Cp866Out> out_recode;
 
 // ---- keys -------------------------------------------------------------------
 
@@ -168,11 +379,11 @@ std::optional<unsigned char> read_byte(int timeout_ms) {
   for (;;) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     const timespec wait{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
-    const int ready = ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &wait,
-                              hangup_caught ? &key_wait_mask : nullptr);
+    const int fds = ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &wait,
+                            hangup_caught ? &wait_mask : nullptr);
     if (hung_up != 0) console::exit(1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) return std::nullopt;
+    if (fds < 0 && errno == EINTR) continue;
+    if (fds == 0) return std::nullopt;
     unsigned char byte = 0;
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) return byte;
@@ -191,12 +402,15 @@ int open_controlling_terminal() {
   return high;
 }
 
+bool is_open(int fd) { return fcntl(fd, F_GETFD) >= 0 || errno != EBADF; }
+
 }  // namespace
 
 namespace platform {
 
 bool start() {
   (void)std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the stream instead of killing the game
+  if (!is_open(STDOUT_FILENO)) out_error = EBADF;  // before a file can take its number
   term.codeset = locale_codeset();
   const bool keys_from_terminal = isatty(STDIN_FILENO) != 0;
   const bool text_to_terminal = isatty(STDOUT_FILENO) != 0;
@@ -208,6 +422,7 @@ bool start() {
     fail(std::string("viselica: ") + e.what());
   }
 
+  catch_ending_signals();
   term.screen = text_to_terminal ? STDOUT_FILENO : open_controlling_terminal();
   if (keys_from_terminal && start_raw_keys())
     decoder = std::make_unique<KeyDecoder>(
@@ -215,16 +430,41 @@ bool start() {
   return text_to_terminal;
 }
 
-bool write_out(const char* data, std::size_t size) {
-  if (!out_recode) return write_all(STDOUT_FILENO, data, size);
-  std::string shown;
-  out_recode->append(shown, std::string_view(data, size));
-  return write_all(STDOUT_FILENO, shown.data(), shown.size());
+bool hold(const char* data, std::size_t size) {
+  if (!out_recode) return keep(data, size);
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::string& shown = out_recode->of(static_cast<unsigned char>(data[i]));
+    if (!keep(shown.data(), shown.size())) return false;
+  }
+  return true;
+}
+
+bool write_out() { return out_error == 0 && write_ready(); }
+
+std::string write_failure() {
+  switch (out_error) {
+    case 0: return {};
+    case EPIPE: return "канал закрыт с другого конца";
+    case ENOSPC: return "нет места на устройстве";
+    case EBADF: return "стандартный вывод закрыт";
+    case EIO: return "ошибка ввода-вывода";
+    case EFBIG: return "файл слишком велик";
+    case EAGAIN: return "вывод не принимает данные";
+    default: return "ошибка " + std::to_string(out_error) + " (" + std::strerror(out_error) + ")";
+  }
 }
 
 void clear() {
   static constexpr char clear[] = "\x1b[H\x1b[2J";
-  if (term.screen >= 0) write_all(term.screen, clear, sizeof clear - 1);
+  if (term.screen == STDOUT_FILENO) {
+    // In line with the text: after what cout holds, before what follows.
+    if (keep(clear, sizeof clear - 1)) write_ready();
+  } else if (term.screen >= 0 && in_foreground(term.screen)) {
+    // Only while the game owns the terminal: a game in the background leaves
+    // the screen alone, and SIGTTOU (under "stty tostop") cannot stop it here.
+    const Blocked blocked;
+    write_bounded(term.screen, clear, sizeof clear - 1, 1000);
+  }
 }
 
 int read_key() {
@@ -241,6 +481,12 @@ int read_key() {
   }
 }
 
+bool hangup_pending() {
+  if (hung_up != 0) return true;
+  sigset_t pending;
+  return hangup_caught && sigpending(&pending) == 0 && sigismember(&pending, SIGHUP) == 1;
+}
+
 void restore() { restore_terminal(); }
 
 void write_error(std::string_view utf8_line) {
@@ -251,7 +497,7 @@ void write_error(std::string_view utf8_line) {
     line = utf8_line;  // no converter: the text as it is beats no text
   }
   line += '\n';
-  write_all(STDERR_FILENO, line.data(), line.size());
+  write_bounded(STDERR_FILENO, line.data(), line.size(), 1000);
 }
 
 }  // namespace platform

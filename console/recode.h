@@ -18,6 +18,8 @@ class Cp866Out {
  public:
   explicit Cp866Out(const std::string& codeset);
   void append(std::string& out, std::string_view cp866) const;
+  // The bytes that CP866 byte `b` becomes.
+  const std::string& of(unsigned char b) const { return table_[b]; }
 
  private:
   std::array<std::string, 256> table_;
@@ -35,7 +37,9 @@ class Cp866In {
 
   // The CP866 byte of the character spelt by `bytes`; `incomplete` while they
   // are only the start of one; '?' for a character CP866 lacks or bytes that
-  // spell no character.
+  // spell no character. A codeset whose converter holds a character back
+  // (waiting for a combining mark, as TCVN5712-1 does) is made to give it up,
+  // so every key counts at once.
   int key(std::string_view bytes) const;
 
  private:

@@ -1,9 +1,11 @@
 #include "console.h"
 #include "igra.h"
+#include "words.h"
 
 // Games follow one another until an end screen asks for no further one.
 int main() {
   console::start();
+  words::prervat = console::prervano;  // a hangup stops a long word choice
   for (int popitka = 10; popitka != game::konec;)
     popitka = game::igra(static_cast<std::int16_t>(popitka));
   console::exit(0);
