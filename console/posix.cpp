@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,11 +21,11 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "keys.h"
 #include "recode.h"
+#include "terminfo.h"
 
 // Under AddressSanitizer the faults (SEGV, BUS, FPE, ILL) are the sanitizer's
 // to report; catching them would hide its report.
@@ -103,12 +105,36 @@ volatile std::sig_atomic_t hung_up = 0;
 sigset_t wait_mask;          // the signal mask during a wait
 bool hangup_caught = false;  // whether wait_mask is set
 
+const sigset_t* during_wait() { return hangup_caught ? &wait_mask : nullptr; }
+
 extern "C" void on_hangup(int /*sig*/) { hung_up = 1; }
 
-// ---- output kept ready -------------------------------------------------------
+// A redraw is wanted after a stop and a resize. The handlers only say so; the
+// key wait, woken through the pipe, does the work.
+volatile std::sig_atomic_t redraw_wanted = 0;
+int wake_pipe[2] = {-1, -1};
 
-// What cout holds, already in the terminal's encoding, so that a signal that
-// ends the program writes it out without building anything. The bytes go in
+void want_redraw() {
+  if (wake_pipe[1] < 0) return;
+  const int saved = errno;
+  redraw_wanted = 1;
+  (void)!::write(wake_pipe[1], "", 1);  // full: a wake is pending anyway
+  errno = saved;
+}
+
+extern "C" void on_resize(int /*sig*/) { want_redraw(); }
+
+// ---- standard output, kept ready ---------------------------------------------
+
+// Where the writes to standard output go. A pipe or a terminal is opened
+// again without blocking, so that no write ever waits with signals held off:
+// the waits are polls, and signals come in there. Descriptor 1 itself is left
+// as it was, for the programs that share it.
+int out_fd = STDOUT_FILENO;
+bool out_socket = false;  // written with send, which need not block either
+
+// What cout holds, already as it is to be written, so that a signal that ends
+// the program writes it out without building anything. The bytes go in
 // first, then `end` is published; what was written moves `start` on.
 struct Ready {
   char bytes[16384];
@@ -117,10 +143,12 @@ struct Ready {
 };
 Ready ready;
 
-// Converts CP866 to the terminal's encoding when standard output is one.
-std::unique_ptr<Cp866Out> out_recode;
+volatile std::sig_atomic_t out_error = 0;  // errno that failed the stream, 0 while none did
 
-int out_error = 0;  // errno of the write that failed the stream, 0 while none did
+ssize_t write_some(const char* data, std::size_t size) {
+  if (out_socket) return ::send(out_fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  return ::write(out_fd, data, size);
+}
 
 // Writes `size` bytes to `fd` where a handler or the restore does it: every
 // wait together may take at most `budget_ms`. Async-signal-safe.
@@ -130,11 +158,10 @@ void write_bounded(int fd, const char* data, std::size_t size, int budget_ms) {
     const long long left = end - clock_ms();
     if (left <= 0) return;
     pollfd p{fd, POLLOUT, 0};
-    const int ready_fds = ::poll(&p, 1, static_cast<int>(left));
-    if (ready_fds < 0 && errno == EINTR) continue;
-    if (ready_fds <= 0) return;
-    // After POLLOUT a pipe has room for a write of this size, so it does not block.
-    const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, 512));
+    const int fds = ::poll(&p, 1, static_cast<int>(left));
+    if (fds < 0 && errno == EINTR) continue;
+    if (fds <= 0) return;
+    const ssize_t n = fd == out_fd ? write_some(data, size) : ::write(fd, data, size);
     if (n > 0) {
       data += n;
       size -= static_cast<std::size_t>(n);
@@ -144,13 +171,6 @@ void write_bounded(int fd, const char* data, std::size_t size, int budget_ms) {
   }
 }
 
-// What a signal that ends the program writes out first.
-void write_ready_in_handler() {
-  const auto from = static_cast<std::size_t>(ready.start);
-  const auto to = static_cast<std::size_t>(ready.end);
-  if (out_error == 0 && from < to) write_bounded(STDOUT_FILENO, ready.bytes + from, to - from, 1000);
-}
-
 // Empties what is kept, once written or lost.
 void drop_ready() {
   const Blocked blocked;
@@ -158,30 +178,32 @@ void drop_ready() {
   ready.end = 0;
 }
 
-// Writes out all that is kept ready. Each write is made with signals blocked,
-// so a signal handler never sees bytes written but not yet counted; between
-// the writes a signal may come in, and while standard output is not ready the
-// wait lets them in. After a hangup the waits are bounded.
+// Writes out all that is kept ready. Each write is made with signals held
+// off, so that a handler never sees bytes written but not yet counted; it
+// cannot block (see out_fd). While standard output takes nothing, the wait
+// lets signals in; after a hangup it is bounded.
 bool write_ready() {
   while (ready.start < ready.end) {
-    pollfd p{STDOUT_FILENO, POLLOUT, 0};
-    const timespec bounded{1, 0};
-    const int fds = ::ppoll(&p, 1, hung_up != 0 ? &bounded : nullptr,
-                            hangup_caught ? &wait_mask : nullptr);
-    if (fds < 0 && errno == EINTR) continue;
-    int error = fds == 0 ? EAGAIN : 0;
-    if (error == 0) {
+    int error = 0;
+    bool full = false;
+    {
       const Blocked blocked(true);
       const auto from = static_cast<std::size_t>(ready.start);
-      // At most a pipe's atomic size: after POLLOUT that much does not block.
-      const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(ready.end) - from,
-                                                     PIPE_BUF);
-      const ssize_t n = ::write(STDOUT_FILENO, ready.bytes + from, size);
-      if (n > 0) {
+      const ssize_t n = write_some(ready.bytes + from, static_cast<std::size_t>(ready.end) - from);
+      if (n > 0)
         ready.start = static_cast<std::sig_atomic_t>(from + static_cast<std::size_t>(n));
-      } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      else if (n < 0 && errno == EAGAIN)
+        full = true;
+      else if (n < 0 && errno != EINTR)
         error = errno;
-      }
+      else if (n == 0)
+        error = EIO;  // nothing taken and no reason given: no progress to wait for
+    }
+    if (full) {
+      pollfd p{out_fd, POLLOUT, 0};
+      const timespec bounded{1, 0};
+      const int fds = ::ppoll(&p, 1, hung_up != 0 ? &bounded : nullptr, during_wait());
+      if (fds == 0) error = EAGAIN;
     }
     if (error != 0) {
       out_error = error;
@@ -193,16 +215,84 @@ bool write_ready() {
   return true;
 }
 
-// Keeps `bytes` ready behind what is there; writes out first when they do
-// not fit.
+// Keeps `bytes` ready behind what is there, writing out first whenever they
+// do not fit.
 bool keep(const char* bytes, std::size_t size) {
-  if (out_error != 0) return false;
-  if (sizeof ready.bytes - static_cast<std::size_t>(ready.end) < size && !write_ready())
-    return false;
-  const auto end = static_cast<std::size_t>(ready.end);
-  std::memcpy(ready.bytes + end, bytes, size);
-  std::atomic_signal_fence(std::memory_order_release);  // the bytes before their count
-  ready.end = static_cast<std::sig_atomic_t>(end + size);
+  while (size > 0) {
+    if (out_error != 0) return false;
+    const auto end = static_cast<std::size_t>(ready.end);
+    if (end == sizeof ready.bytes) {
+      if (!write_ready()) return false;
+      continue;
+    }
+    const std::size_t n = std::min(size, sizeof ready.bytes - end);
+    std::memcpy(ready.bytes + end, bytes, n);
+    std::atomic_signal_fence(std::memory_order_release);  // the bytes before their count
+    ready.end = static_cast<std::sig_atomic_t>(end + n);
+    bytes += n;
+    size -= n;
+  }
+  return out_error == 0;
+}
+
+// What a signal that ends the program in order writes out first: what is
+// kept, and on a terminal the line end that gives the shell a line of its own.
+void write_ready_in_handler() {
+  if (out_error != 0) return;
+  const auto from = static_cast<std::size_t>(ready.start);
+  const auto to = static_cast<std::size_t>(ready.end);
+  if (from < to) write_bounded(out_fd, ready.bytes + from, to - from, 1000);
+  const std::string_view end = closing_line_end();
+  write_bounded(out_fd, end.data(), end.size(), 200);
+}
+
+// A pipe or a terminal on standard output gets a descriptor of its own that
+// never blocks; kept off descriptors 0..2.
+void open_output() {
+  struct stat st {};
+  if (::fstat(STDOUT_FILENO, &st) != 0) return;
+  if (S_ISSOCK(st.st_mode)) {
+    out_socket = true;
+    return;
+  }
+  if (!S_ISFIFO(st.st_mode) && isatty(STDOUT_FILENO) == 0) return;  // files never block
+  if ((::fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0) return;  // it already does not
+  const int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;  // no reader left, or no /proc: writes fail or block as they are
+  const int high = fd > STDERR_FILENO ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (high != fd) ::close(fd);
+  if (high >= 0) out_fd = high;
+}
+
+// A closed standard descriptor is given /dev/null, so that no file the game
+// opens takes its number; a closed standard output stays a failed stream.
+void fill_closed_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) out_error = EBADF;
+    const int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+// Writes all of `data` to `fd`, waiting while it takes nothing; false when a
+// write failed. For text printed instead of a game.
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      (void)::poll(&p, 1, -1);
+    } else if (n == 0 || errno != EINTR) {
+      return false;
+    }
+  }
   return true;
 }
 
@@ -216,11 +306,19 @@ struct Terminal {
   volatile std::sig_atomic_t wanted = 0;   // the game runs and wants its keys raw
   volatile std::sig_atomic_t applied = 0;  // raw mode is on the terminal now
   int screen = -1;                         // where clears go: the terminal, or none
+  std::string clear;                       // what clears it; empty: it cannot clear
+  int quit_char = -1;                      // the key that ends the game, -1: none
   std::string codeset;                     // the terminal's encoding
 };
 Terminal term;
 
-bool in_foreground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
+// Whether the game's process group owns the terminal on `fd`; a terminal that
+// is not the controlling one knows no job control, and counts as owned.
+// Async-signal-safe.
+bool in_foreground(int fd) {
+  const pid_t owner = tcgetpgrp(fd);
+  return owner < 0 || owner == getpgrp();
+}
 
 // The shell's settings back. TCSANOW: a drain could wait for ever on a
 // stalled terminal. Called with signals blocked (SIGTTOU among them, so a
@@ -236,13 +334,8 @@ void put_original() {
 // meanwhile stay in the queue. Called with signals blocked. Async-signal-safe.
 void put_raw() {
   if (term.wanted == 0 || !in_foreground(STDIN_FILENO)) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &term.raw);
-  term.applied = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &term.raw) == 0) term.applied = 1;
 }
-
-// The one place where a game that goes on after a stop, or after a SIGCONT,
-// takes the terminal back. Runs in a handler.
-void resume_after_stop() { put_raw(); }
 
 // A signal that ends the program: write out what cout holds when the signal
 // asks for an orderly end, give the terminal back, then die of that same
@@ -255,11 +348,12 @@ extern "C" void on_fatal_signal(int sig) {
   set_default(sig);
   change_mask(SIG_UNBLOCK, sig);
   (void)raise(sig);
-  _exit(128 + sig);  // the default action of a signal that cannot be raised again
+  _exit(128 + sig);  // not reached: the signal's default action ends the program
 }
 
 // Suspended with the shell's settings. Whether the stop happens, or the
-// kernel drops it (an orphaned process group), the game then goes on raw.
+// kernel drops it (an orphaned process group), the game then goes on raw: the
+// handler itself puts raw mode back, whatever SIGCONT does or does not come.
 extern "C" void on_stop_signal(int /*sig*/) {
   const int saved = errno;
   put_original();
@@ -268,14 +362,15 @@ extern "C" void on_stop_signal(int /*sig*/) {
   (void)raise(SIGTSTP);  // stops here until SIGCONT
   change_mask(SIG_BLOCK, SIGTSTP);
   set_handler(SIGTSTP, on_stop_signal);
-  resume_after_stop();
+  put_raw();
   errno = saved;
 }
 
 extern "C" void on_continue(int /*sig*/) {
   const int saved = errno;
-  resume_after_stop();
+  put_raw();
   errno = saved;
+  want_redraw();
 }
 
 void restore_terminal() {
@@ -345,6 +440,8 @@ bool start_raw_keys() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   term.raw = raw;
+  // The quit character ends the game, as the break key did on the PC.
+  if (term.original.c_cc[VQUIT] != _POSIX_VDISABLE) term.quit_char = term.original.c_cc[VQUIT];
 
   // An exception nobody caught must not leave the keys raw either.
   std::set_terminate([] {
@@ -373,17 +470,30 @@ KeyDecoder::Millis now_ms() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+constexpr int timed_out = -3;  // besides a byte and platform::redraw
+
 // One byte from standard input, waiting at most `timeout_ms` (-1: no limit);
-// none when the wait ran out. Ends the program when input has ended.
-std::optional<unsigned char> read_byte(int timeout_ms) {
+// timed_out when the wait ran out, platform::redraw when a redraw is wanted.
+// Ends the program when input has ended.
+int read_byte(int timeout_ms) {
   for (;;) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     const timespec wait{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
-    const int fds = ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &wait,
-                            hangup_caught ? &wait_mask : nullptr);
+    const int fds = ::ppoll(p, wake_pipe[0] < 0 ? 1 : 2, timeout_ms < 0 ? nullptr : &wait,
+                            during_wait());
     if (hung_up != 0) console::exit(1);
+    if ((p[1].revents & POLLIN) != 0) {
+      char drained[64];
+      while (::read(wake_pipe[0], drained, sizeof drained) > 0) {
+      }
+    }
+    if (redraw_wanted != 0) {
+      redraw_wanted = 0;
+      return platform::redraw;
+    }
     if (fds < 0 && errno == EINTR) continue;
-    if (fds == 0) return std::nullopt;
+    if (fds == 0) return timed_out;
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
     unsigned char byte = 0;
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) return byte;
@@ -392,28 +502,42 @@ std::optional<unsigned char> read_byte(int timeout_ms) {
   }
 }
 
-// The terminal for clears when standard output goes elsewhere; kept off
-// descriptors 0..2 in case one of them was closed.
+// Redraws come through a non-blocking pipe, so that a signal just before the
+// key wait still wakes it.
+void start_redraws() {
+  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wake_pipe[0] = wake_pipe[1] = -1;
+    return;
+  }
+  set_handler(SIGWINCH, on_resize);
+  set_handler(SIGCONT, on_continue);
+}
+
+// The terminal for clears when standard output goes elsewhere, never
+// blocking; kept off descriptors 0..2.
 int open_controlling_terminal() {
-  const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 || fd > STDERR_FILENO) return fd;
   const int high = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   ::close(fd);
   return high;
 }
 
-bool is_open(int fd) { return fcntl(fd, F_GETFD) >= 0 || errno != EBADF; }
+// ---- standard output --------------------------------------------------------
+
+// Converts CP866 to the terminal's encoding when standard output is one.
+std::unique_ptr<Cp866Out> out_recode;
 
 }  // namespace
 
 namespace platform {
 
-bool start() {
+Screen start() {
   (void)std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the stream instead of killing the game
-  if (!is_open(STDOUT_FILENO)) out_error = EBADF;  // before a file can take its number
+  fill_closed_descriptors();
   term.codeset = locale_codeset();
   const bool keys_from_terminal = isatty(STDIN_FILENO) != 0;
-  const bool text_to_terminal = isatty(STDOUT_FILENO) != 0;
+  const bool text_to_terminal = out_error == 0 && isatty(STDOUT_FILENO) != 0;
   // Converters first: a failure here must not leave the terminal raw.
   try {
     if (text_to_terminal) out_recode = std::make_unique<Cp866Out>(term.codeset);
@@ -423,21 +547,26 @@ bool start() {
   }
 
   catch_ending_signals();
-  term.screen = text_to_terminal ? STDOUT_FILENO : open_controlling_terminal();
+  if (out_error == 0) open_output();
+  term.screen = text_to_terminal ? out_fd : open_controlling_terminal();
+  if (term.screen >= 0) term.clear = terminfo_clear(term.screen);
   if (keys_from_terminal && start_raw_keys())
     decoder = std::make_unique<KeyDecoder>(
         [](std::string_view bytes) { return key_recode->key(bytes); });
-  return text_to_terminal;
+
+  Screen screen;
+  screen.terminal = text_to_terminal;
+  screen.can_clear = text_to_terminal && !term.clear.empty();
+  // Raw keys on the same terminal switched its output translation off; a
+  // terminal of its own, with keys piped, may still add the CR.
+  termios out{};
+  screen.adds_cr = text_to_terminal && tcgetattr(STDOUT_FILENO, &out) == 0 &&
+                   (out.c_oflag & OPOST) != 0 && (out.c_oflag & ONLCR) != 0;
+  if (screen.can_clear) start_redraws();
+  return screen;
 }
 
-bool hold(const char* data, std::size_t size) {
-  if (!out_recode) return keep(data, size);
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::string& shown = out_recode->of(static_cast<unsigned char>(data[i]));
-    if (!keep(shown.data(), shown.size())) return false;
-  }
-  return true;
-}
+bool hold(const char* data, std::size_t size) { return keep(data, size); }
 
 bool write_out() { return out_error == 0 && write_ready(); }
 
@@ -454,30 +583,33 @@ std::string write_failure() {
   }
 }
 
+void to_screen(std::string& out, std::string_view cp866) { out_recode->append(out, cp866); }
+
+void screen_clear(std::string& out) { out += term.clear; }
+
 void clear() {
-  static constexpr char clear[] = "\x1b[H\x1b[2J";
-  if (term.screen == STDOUT_FILENO) {
-    // In line with the text: after what cout holds, before what follows.
-    if (keep(clear, sizeof clear - 1)) write_ready();
-  } else if (term.screen >= 0 && in_foreground(term.screen)) {
-    // Only while the game owns the terminal: a game in the background leaves
-    // the screen alone, and SIGTTOU (under "stty tostop") cannot stop it here.
-    const Blocked blocked;
-    write_bounded(term.screen, clear, sizeof clear - 1, 1000);
-  }
+  // Only while the game owns the terminal: a game in the background leaves
+  // the screen alone, and SIGTTOU (under "stty tostop") cannot stop it here.
+  if (term.screen < 0 || !in_foreground(term.screen)) return;
+  const Blocked blocked;
+  write_bounded(term.screen, term.clear.data(), term.clear.size(), 1000);
 }
 
 int read_key() {
-  if (!decoder) return *read_byte(-1);
+  if (!decoder) return read_byte(-1);  // piped keys: every byte a key
   for (;;) {
     if (const auto key = decoder->next()) return *key;
     int timeout = -1;
     if (const auto deadline = decoder->deadline())
       timeout = static_cast<int>(std::max<KeyDecoder::Millis>(0, *deadline - now_ms()));
-    if (const auto byte = read_byte(timeout))
-      decoder->feed(*byte, now_ms());
-    else
+    const int byte = read_byte(timeout);
+    if (byte == platform::redraw) return byte;
+    if (byte == timed_out)
       decoder->tick(now_ms());
+    else if (byte == term.quit_char)
+      return platform::quit_key;
+    else
+      decoder->feed(static_cast<unsigned char>(byte), now_ms());
   }
 }
 
@@ -500,12 +632,46 @@ void write_error(std::string_view utf8_line) {
   write_bounded(STDERR_FILENO, line.data(), line.size(), 1000);
 }
 
+bool write_text(std::string_view utf8_text) {
+  std::string text;
+  try {
+    text = from_utf8(utf8_text, locale_codeset());
+  } catch (const std::exception&) {
+    text = utf8_text;  // no converter: the text as it is beats no text
+  }
+  return write_all(STDOUT_FILENO, text.data(), text.size());
+}
+
 }  // namespace platform
 // ---- word lists ---------------------------------------------------------------
 
 namespace files {
 
-int open_list(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
+int open_list(const char* path) {
+  // O_NONBLOCK lets the open of a FIFO return at once, and O_NOCTTY keeps a
+  // terminal named as the list from becoming ours; fstat then refuses both.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    // A socket, or a device with nothing behind it: no file to read either.
+    if (errno == ENXIO) errno = not_regular;
+    return -1;
+  }
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0)
+    error = errno;
+  else if (S_ISDIR(st.st_mode))
+    error = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    error = not_regular;
+  else if (const int flags = ::fcntl(fd, F_GETFL);
+           flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    error = errno;
+  if (error == 0) return fd;
+  (void)::close(fd);
+  errno = error;
+  return -1;
+}
 
 long read_list(int fd, void* data, std::size_t size) {
   for (;;) {

@@ -18,8 +18,6 @@ class Cp866Out {
  public:
   explicit Cp866Out(const std::string& codeset);
   void append(std::string& out, std::string_view cp866) const;
-  // The bytes that CP866 byte `b` becomes.
-  const std::string& of(unsigned char b) const { return table_[b]; }
 
  private:
   std::array<std::string, 256> table_;

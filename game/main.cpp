@@ -1,9 +1,12 @@
 #include "console.h"
 #include "igra.h"
+#include "spravka.h"
 #include "words.h"
 
-// Games follow one another until an end screen asks for no further one.
-int main() {
+// Games follow one another until an end screen asks for no further one;
+// --help and --version are answered instead.
+int main(int argc, char* argv[]) {
+  if (const auto status = game::spravka(argc, argv)) return *status;
   console::start();
   words::prervat = console::prervano;  // a hangup stops a long word choice
   for (int popitka = 10; popitka != game::konec;)

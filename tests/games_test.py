@@ -5,6 +5,7 @@ compared byte for byte with what the texts of the board and the end screen make.
 import array
 import fcntl
 import os
+import shutil
 import subprocess
 import tempfile
 import termios
@@ -50,10 +51,20 @@ def first_difference(got, want):
             f"  got:  {show(got)}\n  want: {show(want)}")
 
 
+def lone_copy(test):
+    """A copy of the game placed where no sample list lies beside it."""
+    folder = tempfile.TemporaryDirectory()
+    test.addCleanup(folder.cleanup)
+    os.mkdir(os.path.join(folder.name, "games"))
+    program = os.path.join(folder.name, "games", "viselica")
+    shutil.copy2(VISELICA, program)
+    return program
+
+
 class Run:
     """The game in a folder of its own, keys fed through a pipe as the test goes."""
 
-    def __init__(self, test, word_list):
+    def __init__(self, test, word_list, program=VISELICA):
         self.dir = tempfile.TemporaryDirectory()
         test.addCleanup(self.dir.cleanup)
         if word_list is not None:
@@ -63,7 +74,7 @@ class Run:
         test.addCleanup(self.out.close)
         test.addCleanup(self.err.close)
         # A session of its own: no controlling terminal, so clears go nowhere.
-        self.proc = subprocess.Popen([VISELICA], cwd=self.dir.name, stdin=subprocess.PIPE,
+        self.proc = subprocess.Popen([program], cwd=self.dir.name, stdin=subprocess.PIPE,
                                      stdout=self.out, stderr=self.err, bufsize=0,
                                      start_new_session=True,
                                      env=dict(os.environ, LC_ALL="C.UTF-8"))
@@ -198,8 +209,8 @@ class Games(unittest.TestCase):
 
 
 class BadWordLists(unittest.TestCase):
-    def fails(self, word_list, needle):
-        run = Run(self, word_list)
+    def fails(self, word_list, needle, program=VISELICA):
+        run = Run(self, word_list, program)
         run.keys(b"3")
         status, out, err = run.finish()
         self.assertEqual(status, 1)
@@ -211,7 +222,7 @@ class BadWordLists(unittest.TestCase):
         self.assertTrue(text.endswith("\n"))
 
     def test_missing(self):
-        self.fails(None, "нет такого файла")
+        self.fails(None, "нет ни word.txt", lone_copy(self))
 
     def test_empty_or_marked_at_once(self):
         for data in [b"", b"\x1a" + t("кот\n"), b"\r\r"]:
@@ -219,7 +230,7 @@ class BadWordLists(unittest.TestCase):
                 self.fails(data, "нет ни одного слова")
 
     def test_removed_before_a_later_game(self):
-        run = Run(self, t("да\n"))
+        run = Run(self, t("да\n"), lone_copy(self))
         run.keys(t("да"))
         run.drained()
         os.remove(os.path.join(run.dir.name, "word.txt"))
