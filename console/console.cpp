@@ -173,8 +173,12 @@ void clrscr() {
 }
 
 int getch() {
-  cout.flush();
-  if (screen.terminal && !frame.write_out()) cout.setstate(std::ios::badbit);
+  // The board reaches a terminal before the wait; elsewhere text goes in
+  // blocks, and a signal that ends the game writes out what is held.
+  if (screen.terminal) {
+    cout.flush();
+    if (!frame.write_out()) cout.setstate(std::ios::badbit);
+  }
   for (;;) {
     const int key = platform::read_key();
     if (key >= 0) return key;
