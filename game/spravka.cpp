@@ -19,7 +19,7 @@ struct Texts {
 
 // Only characters that KOI8-R, CP1251 and CP866 all have, so that every
 // Russian locale shows the whole text.
-constexpr Texts english{
+constexpr Texts in_english{
     "Usage: viselica [--help | --version]\n"
     "Hangman for the text console, in Russian: guess the hidden word letter by\n"
     "letter before your 10 attempts run out.\n"
@@ -44,7 +44,7 @@ constexpr Texts english{
     "MIT licence: free to use, change and share, without warranty.\n",
 };
 
-constexpr Texts russian{
+constexpr Texts in_russian{
     "Запуск: viselica [--help | --version]\n"
     "\"Виселица\" для текстовой консоли: угадайте загаданное слово по буквам,\n"
     "пока не кончились 10 попыток.\n"
@@ -83,7 +83,7 @@ bool po_russki(const char* lc_all, const char* lc_messages, const char* lang) {
 }
 
 std::optional<std::string> spravka(std::string_view arg, bool russian, std::string_view sample) {
-  const Texts& texts = russian ? game::russian : english;
+  const Texts& texts = russian ? in_russian : in_english;
   if (arg == "--version") return std::string("viselica " VISELICA_VERSION "\n") + texts.licence;
   if (arg != "--help" && arg != "-h") return std::nullopt;
   std::string text = texts.usage;

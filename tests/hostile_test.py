@@ -536,6 +536,8 @@ class Game:
             self.process.wait(DEADLINE)
         except subprocess.TimeoutExpired:
             pass
+        if self.process.stdin is not None:
+            self.process.stdin.close()
 
     def signal(self, sig):
         os.kill(self.pid, sig)
