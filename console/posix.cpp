@@ -203,7 +203,10 @@ bool write_ready() {
       pollfd p{out_fd, POLLOUT, 0};
       const timespec bounded{1, 0};
       const int fds = ::ppoll(&p, 1, hung_up != 0 ? &bounded : nullptr, during_wait());
-      if (fds == 0) error = EAGAIN;
+      if (fds == 0)
+        error = EAGAIN;  // still full a second after a hangup: nobody reads any more
+      else if (fds < 0 && errno != EINTR)
+        error = errno;
     }
     if (error != 0) {
       out_error = error;
