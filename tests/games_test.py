@@ -158,7 +158,10 @@ class Games(unittest.TestCase):
         self.play(t("а б\n"), t(" аб3"),
                   board("***", 10, b" ") + board("* *", 10, t("а")) + board("а *", 10, t("б"))
                   + board("а б") + end_screen(10))
-        self.play(b"\n", b"3", board("") + end_screen(10))
+        # A line feed alone, or a NUL byte first, is a word of no letters: won at once.
+        for line in (b"\n", b"\x00\xaa\n"):
+            with self.subTest(line=line):
+                self.play(line, b"3", board("") + end_screen(10))
 
     def test_other_end_keys_end_with_status_zero(self):
         for key in [b"4", b"0", t("а"), b"\x1b", b"\r", b" ", b"\x00"]:

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""The shipped word list, and the game as `cmake --install` and the Debian package lay it out:
-the files in place, the manual pages clean, one whole game won on the installed list."""
+"""The shipped word list, and the game as `cmake --install` lays it out under a prefix given
+only at install time: the files in place, the manual pages compressed and clean, the desktop
+entry valid, and the installed game finding its list from wherever it is started."""
 
 import collections
-import glob
+import gzip
 import os
 import re
 import shutil
@@ -20,8 +21,10 @@ PREFIX = os.environ.get("VISELICA_PREFIX", "/usr/local")  # the prefix the build
 # Where things go under a prefix.
 GAME = "games/viselica"
 SAMPLE = "share/games/viselica/word.txt"
+DESKTOP = "share/applications/viselica.desktop"
 # The Russian page is UTF-8 (-k) and needs a device with Cyrillic glyphs, as man uses.
-PAGES = {"share/man/man6/viselica.6": [], "share/man/ru/man6/viselica.6": ["-k", "-Tutf8"]}
+PAGES = {"share/man/man6/viselica.6.gz": [], "share/man/ru/man6/viselica.6.gz": ["-k", "-Tutf8"]}
+PACKAGE_SAMPLE = "/usr/share/games/viselica/word.txt"
 
 MAX_LETTERS = 48
 ATTEMPTS = 10
@@ -34,6 +37,28 @@ def read(path):
 
 def run(*cmd, **kwargs):
     return subprocess.run(cmd, capture_output=True, timeout=120, check=False, **kwargs)
+
+
+def check_tree(test, root, prefix):
+    """The installed files under `root`, laid out for `prefix`, the one the game runs from."""
+    game = os.path.join(root, GAME)
+    test.assertTrue(os.path.isfile(game) and os.access(game, os.X_OK), game)
+    test.assertEqual(read(os.path.join(root, SAMPLE)), read(os.path.join(SOURCE, "word.txt")))
+    test.assertTrue(os.path.isfile(os.path.join(root, DESKTOP)), DESKTOP)
+    for page in PAGES:
+        with test.subTest(page=page):
+            packed = read(os.path.join(root, page))
+            # gzip -9n: no file name, no time stamp, best compression (XFL 2).
+            test.assertEqual(packed[:2], b"\x1f\x8b")
+            test.assertEqual((packed[3] & 0x08, packed[4:8], packed[8]), (0, bytes(4), 2))
+            text = gzip.decompress(packed).decode("utf-8")
+            test.assertTrue(text.startswith(".") and ".TH VISELICA 6" in text)
+            test.assertNotIn("@", text, "a placeholder was left unfilled")
+            test.assertIn(f"\\fI{PACKAGE_SAMPLE}\\fR", text)
+            test.assertIn(f".I {SAMPLE}\n", text)
+            # A prefix named in a page must be the one the game is installed to.
+            for other in {PREFIX, "/usr/local", SOURCE} - {prefix, "/usr"}:
+                test.assertNotIn(other + "/", text)
 
 
 class WordList(unittest.TestCase):
@@ -77,26 +102,16 @@ class Installed(unittest.TestCase):
     def setUp(self):
         self.assertEqual(self.install.returncode, 0, self.install.stderr.decode(errors="replace"))
 
-    def check_tree(self, root):
-        """The three kinds of installed file under `root`, a prefix."""
-        game = os.path.join(root, GAME)
-        self.assertTrue(os.path.isfile(game) and os.access(game, os.X_OK), game)
-        self.assertEqual(read(os.path.join(root, SAMPLE)), read(os.path.join(SOURCE, "word.txt")))
-        for page in PAGES:
-            text = read(os.path.join(root, page)).decode("utf-8")
-            self.assertTrue(text.startswith(".") and ".TH VISELICA 6" in text, page)
-            self.assertNotIn("@", text, f"{page}: a placeholder was left unfilled")
-            self.assertIn(f"{PREFIX}/{SAMPLE}", text, f"{page} does not name the sample list")
-
     def test_files_in_place(self):
-        self.check_tree(self.root)
+        check_tree(self, self.root, self.root)
 
     def test_pages_format_without_warnings(self):
         if shutil.which("groff") is None:
             self.skipTest("groff is not installed, so the pages cannot be checked")
         for page, options in PAGES.items():
             with self.subTest(page=page):
-                r = run("groff", *options, "-ww", "-z", "-man", os.path.join(self.root, page))
+                text = gzip.decompress(read(os.path.join(self.root, page)))
+                r = run("groff", *options, "-ww", "-z", "-man", input=text)
                 self.assertEqual((r.returncode, r.stderr.decode(errors="replace")), (0, ""))
 
     def test_missing_lists_are_both_named(self):
@@ -111,6 +126,32 @@ class Installed(unittest.TestCase):
         err = r.stderr.decode("utf-8")
         self.assertIn("word.txt", err)
         self.assertIn(f" {sample}\n", err)
+        self.assertNotIn(PREFIX + "/", err)  # the prefix configured, not the one installed to
+
+    def test_local_word_txt_wins(self):
+        word = "щуп"
+        self.assertNotIn(word, read(os.path.join(self.root, SAMPLE)).decode("cp866").split("\n"))
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "word.txt"), "wb") as f:
+                f.write(f"{word}\n".encode("cp866"))
+            r = run(os.path.join(self.root, GAME), cwd=folder, input=f"{word}3".encode("cp866"))
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        out = r.stdout.decode("cp866")
+        self.assertIn("Угаданные символы: ***\r\n", out)
+        self.assertIn(f"Угаданные символы: {word}", out)
+        self.assertIn("Вы выиграли.", out)
+
+    def test_help_names_the_installed_list(self):
+        r = run(os.path.join(self.root, GAME), "--help", env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertIn(f" {os.path.join(self.root, SAMPLE)}\n", r.stdout.decode("utf-8"))
+
+    def test_desktop_entry(self):
+        entry = os.path.join(self.root, DESKTOP)
+        r = run("desktop-file-validate", entry)
+        self.assertEqual((r.returncode, r.stdout + r.stderr), (0, b""))
+        # Opened from a menu, the game needs a terminal to play in.
+        self.assertIn("\nTerminal=true\n", read(entry).decode("utf-8"))
 
     def test_one_game_won_on_the_installed_list(self):
         # The word is drawn at random and a fixed key sequence would run out of
@@ -139,23 +180,6 @@ class Installed(unittest.TestCase):
             child.expect(pexpect.EOF)
             child.close()
         self.assertEqual((child.exitstatus, child.signalstatus), (0, None))
-
-    def test_debian_package(self):
-        if shutil.which("dpkg-deb") is None:
-            self.skipTest("dpkg-deb is not installed, so the package cannot be read")
-        out = os.path.join(self.tmp.name, "package")
-        r = run("cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
-                "-G", "DEB", "-B", out)
-        self.assertEqual(r.returncode, 0, (r.stdout + r.stderr).decode(errors="replace"))
-        (deb,) = glob.glob(os.path.join(out, "*.deb"))
-        fields = run("dpkg-deb", "-f", deb, "Package", "Section", "Depends").stdout.decode()
-        self.assertIn("Package: viselica\n", fields)
-        self.assertIn("Section: games\n", fields)
-        if shutil.which("dpkg-shlibdeps"):
-            self.assertRegex(fields, r"Depends: .*\blibc6\b")
-        tree = os.path.join(self.tmp.name, "unpacked")
-        self.assertEqual(run("dpkg-deb", "-x", deb, tree).returncode, 0)
-        self.check_tree(tree + PREFIX)
 
 
 if __name__ == "__main__":

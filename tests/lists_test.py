@@ -110,7 +110,8 @@ class Fallback(Lists):
         status, out, err = self.play(VISELICA, self.folder(), t(letters) + b"3")
         self.assertEqual((status, err), (0, ""))
         # The last mask drawn shows every letter guessed so far: a sample word fits it.
-        mask = out.split(MASK)[-1].split(b"\r\n")[0].decode("cp866")
+        # Keys piped, a won board runs on into the end screen without a line end.
+        mask = out.split(MASK)[-1].split(b"\r\n")[0].split(WON)[0].decode("cp866")
         self.assertTrue(any(len(w) == len(mask) and all(m in ("*", c) for m, c in zip(mask, w))
                             for w in words), mask)
 

@@ -7,6 +7,7 @@ need="cmake ninja-build g++ libncurses-dev"
 if [ "${1:-}" = test ]; then
   need="$need clang libgtest-dev libgmock-dev python3 python3-pexpect tmux locales libc-bin"
   need="$need groff-base dpkg-dev libclang-rt-14-dev libbenchmark-dev clang-tidy"
+  need="$need lintian desktop-file-utils"
 fi
 
 missing=""

@@ -1,26 +1,124 @@
 #!/bin/sh
-# Builds with g++ and with clang++ (warnings are errors in both) and runs every test.
-set -eu
-cd "$(dirname "$0")/.."
-sh tools/deps.sh test
-for preset in default clang; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-done
-ctest --preset default
+# Builds with g++ and with clang++ (warnings are errors in both) and runs every
+# test. Each stage is named as it starts and its output is kept back unless it
+# fails; then it is shown whole. The last line is "N passed, N failed": every
+# test of a ctest run counts, and every other stage counts as one.
+set -u
+cd "$(dirname "$0")/.." || exit 1
+log=$(mktemp -d)
+trap 'rm -rf "$log"' EXIT
+passed=0
+failed=0
+
+# stage NAME COMMAND...: runs one stage; its status is the command's.
+stage() {
+  name=$1
+  shift
+  echo "== $name"
+  started=$(date +%s)
+  if "$@" >"$log/out" 2>&1; then
+    passed=$((passed + 1))
+    echo "   passed ($(($(date +%s) - started)) s)"
+    return 0
+  fi
+  failed=$((failed + 1))
+  cat "$log/out"
+  echo "   FAILED: $name"
+  return 1
+}
+
+# not_run NAME WHY: a stage that cannot run counts as failed.
+not_run() {
+  echo "== $1"
+  echo "   FAILED: not run, $2"
+  failed=$((failed + 1))
+}
+
+build() {
+  cmake --preset "$1" && cmake --build --preset "$1"
+}
+
+# tests PRESET: a ctest run whose tests count one by one, from its summary
+# line "N% tests passed, F tests failed out of T".
+tests() {
+  preset=$1
+  echo "== ctest --preset $preset"
+  started=$(date +%s)
+  ctest --preset "$preset" --no-tests=error >"$log/out" 2>&1
+  status=$?
+  counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests* failed out of \([0-9]*\).*/\1 \2/p' \
+    "$log/out" | tail -n 1)
+  if [ -z "$counts" ]; then
+    failed=$((failed + 1))  # ctest ended before counting: the run itself failed
+    cat "$log/out"
+    echo "   FAILED: ctest --preset $preset ran no tests"
+    return
+  fi
+  bad=${counts% *}
+  all=${counts#* }
+  passed=$((passed + all - bad))
+  failed=$((failed + bad))
+  if [ "$bad" -eq 0 ] && [ "$status" -eq 0 ]; then
+    echo "   $all tests passed ($(($(date +%s) - started)) s)"
+    return
+  fi
+  [ "$bad" -eq 0 ] && failed=$((failed + 1))  # a failure that ctest did not count
+  # The failures in full, without the lines of the tests that passed.
+  grep -Ev '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log/out"
+  echo "   FAILED: $bad of $all tests"
+}
+
+fuzz() {
+  sh fuzz/run.sh build/clang 5
+}
+
+bench() {
+  build bench &&
+    build/bench/bench/words_bench --benchmark_min_time=0.01 --benchmark_format=json >/dev/null
+}
+
+tidy() {
+  run-clang-tidy -p build/default -quiet 'console/|words/|game/|tests/'
+}
+
+stage "test tools (tools/deps.sh test)" sh tools/deps.sh test
+
+if stage "build with g++ (default preset)" build default; then
+  built_default=yes
+else
+  built_default=no
+fi
+if stage "build with clang++ (clang preset)" build clang; then
+  built_clang=yes
+else
+  built_clang=no
+fi
+if [ "$built_default" = yes ]; then tests default; else not_run "ctest --preset default" "the build failed"; fi
 
 # The whole suite again under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer (clang++; the fuzz seeds replay there too).
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize
-ctest --preset sanitize
-# A few seconds of fuzzing each target; libFuzzer comes with clang.
-if command -v clang++ >/dev/null 2>&1; then
-  sh fuzz/run.sh build/clang 5
+if stage "build with sanitizers (sanitize preset)" build sanitize; then
+  tests sanitize
+else
+  not_run "ctest --preset sanitize" "the build failed"
 fi
+
+# A few seconds of fuzzing each target; libFuzzer comes with clang.
+if [ "$built_clang" = yes ]; then
+  stage "fuzzing, 5 s a target" fuzz
+else
+  not_run "fuzzing, 5 s a target" "the clang++ build failed"
+fi
+
 # The benchmarks still build and agree with stdio; bench/run.sh gives the figures.
-cmake --preset bench >/dev/null
-cmake --build --preset bench
-build/bench/bench/words_bench --benchmark_min_time=0.01 --benchmark_format=json >/dev/null
+stage "benchmarks build and run (bench preset)" bench
+
 # Static checks with the repository's .clang-tidy, over the default build's compile commands.
-run-clang-tidy -p build/default -quiet 'console/|words/|game/|tests/'
+if [ "$built_default" = yes ]; then
+  stage "clang-tidy" tidy
+else
+  not_run "clang-tidy" "the g++ build failed"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
