@@ -19,7 +19,8 @@ namespace console {
 void start();
 
 // Blanks the screen and puts the cursor top-left, on the controlling terminal
-// when standard output goes elsewhere; does nothing without a terminal.
+// when standard output goes elsewhere (only while the game is in the
+// terminal's foreground); does nothing without a terminal.
 void clrscr();
 
 // Standard output in text mode: every LF goes out as CR LF. Unit-buffered on a

@@ -39,7 +39,8 @@ void to_screen(std::string& out, std::string_view cp866);
 // top-left; nothing when it has no clear.
 void screen_clear(std::string& out);
 
-// Blanks the controlling terminal when standard output goes elsewhere.
+// Blanks the controlling terminal when standard output goes elsewhere, if
+// the game's process group is in the foreground there.
 void clear();
 
 // What read_key gives besides key bytes.

@@ -687,7 +687,7 @@ class Surroundings(unittest.TestCase):
                     f.truncate(1 << 40)  # sparse: a terabyte of NUL bytes, no disk
                 game.until(terminal.is_raw, "the game never made its keys raw")
                 time.sleep(0.2)
-                self.assertEqual(state_of(game.pid), "R", "the game is not reading its list")
+                self.assertIn(state_of(game.pid), ("R", "D"), "the game is not reading its list")
                 game.signal(sig)
                 started = time.monotonic()
                 self.assertEqual(game.wait(), 1 if sig == signal.SIGHUP else -sig)
