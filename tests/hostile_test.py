@@ -469,9 +469,8 @@ class Game:
         self.test, self.terminal, self.mode = test, terminal, mode
         self.folder = tempfile.mkdtemp(prefix="viselica-hostile-")
         test.addCleanup(shutil.rmtree, self.folder, True)
-        if isinstance(words, bytes):
-            with open(os.path.join(self.folder, "word.txt"), "wb") as f:
-                f.write(words)
+        with open(os.path.join(self.folder, "word.txt"), "wb") as f:
+            words(f) if callable(words) else f.write(words)
         err_path = os.path.join(self.folder, "err")
         self.err_file = open(err_path, "w+b")
         test.addCleanup(self.err_file.close)
@@ -682,9 +681,8 @@ class Surroundings(unittest.TestCase):
         for sig in (signal.SIGHUP, signal.SIGTERM, signal.SIGUSR1):
             with self.subTest(signal.Signals(sig).name):
                 terminal = Terminal(self)
-                game = Game(self, terminal, words=None)
-                with open(os.path.join(game.folder, "word.txt"), "wb") as f:
-                    f.truncate(1 << 40)  # sparse: a terabyte of NUL bytes, no disk
+                # Sparse: a terabyte of NUL bytes on no disk.
+                game = Game(self, terminal, words=lambda f: f.truncate(1 << 40))
                 game.until(terminal.is_raw, "the game never made its keys raw")
                 time.sleep(0.2)
                 self.assertIn(state_of(game.pid), ("R", "D"), "the game is not reading its list")
