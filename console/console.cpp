@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <streambuf>
 #include <string>
 
@@ -15,9 +14,8 @@ platform::Screen screen;
 
 // What the terminal gets at the next key wait: the game's text (converted for
 // the terminal) and clears, collected so that a whole board reaches the
-// terminal in one write instead of piece by piece. Signal handlers read the
-// bytes not yet written, hence a fixed array and a length published after
-// its bytes.
+// terminal in one write instead of piece by piece. The platform keeps the
+// bytes, ready for a signal handler that ends the program.
 //
 // It also keeps the CP866 text written since the last clear, so that a
 // screen spoilt by a shell (after a stop) or by a resize can be cleared and
@@ -33,28 +31,31 @@ class Frame {
       since_clear_.append(cp866);
     else
       whole_ = false;  // too long to keep; no redraw until the next clear
-    const char last = cp866.back();
-    at_line_start_ = last == '\n' || last == '\r' ? 1 : 0;
     converted_.clear();
     platform::to_screen(converted_, cp866);
-    return append(converted_);
+    const bool kept = append(converted_);
+    const char last = cp866.back();
+    at_line_start_ = last == '\n' || last == '\r' ? 1 : 0;  // after the bytes, for a handler
+    return kept;
   }
 
   bool clear() {
     if (!screen.can_clear) return true;  // boards follow one another
     since_clear_.clear();
     whole_ = true;
-    at_line_start_ = 1;
     converted_.clear();
     platform::screen_clear(converted_);
-    return append(converted_);
+    const bool kept = append(converted_);
+    at_line_start_ = 1;
+    return kept;
   }
 
   // At the end: the shell's prompt is to begin a line of its own.
   bool end_line() {
     const std::string_view end = line_end();
+    const bool kept = append(end);
     at_line_start_ = 1;
-    return append(end);
+    return kept;
   }
 
   // The screen as it was after the last write: cleared, and the text since
@@ -67,17 +68,7 @@ class Frame {
     return append(converted_) && write_out();
   }
 
-  bool write_out() {
-    const auto size = static_cast<std::size_t>(used_);
-    if (size == 0) return true;
-    const bool written = platform::write_out(bytes_, size);
-    used_ = 0;
-    return written;
-  }
-
-  std::string_view pending() const {
-    return {bytes_, static_cast<std::size_t>(used_)};
-  }
+  bool write_out() { return platform::write_out(); }
 
   std::string_view line_end() const {
     if (at_line_start_ != 0) return {};
@@ -88,23 +79,8 @@ class Frame {
   // Well over a board: under 1 KiB of CP866, even with a 510-letter word.
   static constexpr std::size_t max_redraw = 4096;
 
-  // Bytes that would overflow the array go out first.
-  bool append(std::string_view data) {
-    if (data.empty()) return true;  // its data() may be null, which memcpy must not get
-    auto used = static_cast<std::size_t>(used_);
-    if (used + data.size() > sizeof bytes_) {
-      if (!write_out()) return false;
-      used = 0;
-      if (data.size() > sizeof bytes_) return platform::write_out(data.data(), data.size());
-    }
-    std::memcpy(bytes_ + used, data.data(), data.size());
-    used_ = static_cast<std::sig_atomic_t>(used + data.size());
-    return true;
-  }
+  static bool append(std::string_view data) { return platform::hold(data.data(), data.size()); }
 
-  // A CP866 character is at most 3 bytes in UTF-8: the redraw text fits.
-  char bytes_[4 * max_redraw]{};
-  volatile std::sig_atomic_t used_ = 0;
   volatile std::sig_atomic_t at_line_start_ = 1;
   std::string since_clear_;
   bool whole_ = false;     // since_clear_ holds all text since a clear
@@ -114,8 +90,9 @@ class Frame {
 Frame frame;
 
 // Text-mode standard output: LF becomes CR LF, bytes collect in a 512-byte
-// block that goes out when full and on every flush: to standard output as
-// they are, or on a terminal into the frame.
+// block that goes out when full and on every flush: on a terminal into the
+// frame; elsewhere the platform keeps every byte at once, ready for a signal
+// that ends the program, and writes the block out as it is.
 class TextBuf : public std::streambuf {
  public:
   // On a terminal that adds the CR to every LF itself, the LF goes alone.
@@ -137,18 +114,22 @@ class TextBuf : public std::streambuf {
 
  private:
   bool put(char c) {
-    block_[used_++] = c;
-    return used_ < sizeof block_ || write_out();
+    if (screen_) {
+      block_[used_++] = c;
+      return used_ < sizeof block_ || write_out();
+    }
+    if (!platform::hold(&c, 1)) return false;
+    return ++used_ < sizeof block_ || write_out();
   }
 
   bool write_out() {
     const std::size_t n = used_;
     used_ = 0;
-    if (n == 0) return true;
-    return screen_ ? frame.text({block_, n}) : platform::write_out(block_, n);
+    if (screen_) return n == 0 || frame.text({block_, n});
+    return platform::write_out();
   }
 
-  char block_[512]{};
+  char block_[512]{};  // on a terminal: the text on its way to the frame
   std::size_t used_ = 0;
   bool screen_ = false;
   bool add_cr_ = true;
@@ -156,18 +137,23 @@ class TextBuf : public std::streambuf {
 
 TextBuf out_buf;
 
-// What stays to be written at every orderly end.
-void finish() {
+// What stays to be written at every orderly end, and the terminal given
+// back; tells whether all output reached standard output, and says so on
+// standard error if not.
+bool finish() {
   cout.flush();
   if (screen.terminal) {
     frame.end_line();
     frame.write_out();
   }
+  platform::restore();
+  const std::string why = platform::write_failure();
+  if (!why.empty()) platform::write_error("viselica: не удалось вывести текст: " + why);
+  return why.empty();
 }
 
 }  // namespace
 
-std::string_view pending_screen() { return frame.pending(); }
 std::string_view closing_line_end() { return frame.line_end(); }
 
 std::ostream cout(&out_buf);
@@ -187,7 +173,8 @@ void clrscr() {
 }
 
 int getch() {
-  // Redirected output keeps its blocks; only the terminal sees the board now.
+  // The board reaches a terminal before the wait; elsewhere text goes in
+  // blocks, and a signal that ends the game writes out what is held.
   if (screen.terminal) {
     cout.flush();
     if (!frame.write_out()) cout.setstate(std::ios::badbit);
@@ -200,15 +187,16 @@ int getch() {
   }
 }
 
+bool prervano() { return platform::hangup_pending(); }
+
 void exit(int status) {
-  finish();
-  platform::restore();
+  // Output lost is a failure, whatever the game meant to end with.
+  if (!finish() && status == 0) status = 1;
   std::exit(status);
 }
 
 void fail(std::string_view utf8_message) {
-  finish();
-  platform::restore();
+  (void)finish();
   platform::write_error(utf8_message);
   std::exit(1);
 }

@@ -11,16 +11,22 @@ namespace console {
 
 // Sets the terminal up for the game: keys raw and without echo, converted
 // from and to the locale's encoding, and the terminal's own settings given
-// back on every way out (exit, fail, end of input, SIGTERM, SIGHUP, SIGQUIT,
-// SIGINT; SIGTSTP until SIGCONT). Call once before any other console operation.
+// back on every way out (exit, fail, end of input, a hangup, every signal that
+// ends the program; SIGTSTP until SIGCONT). SIGTERM, SIGINT and SIGQUIT write
+// out what cout holds first; a hangup ends the program as exit(1) does.
+// Signals ignored at start stay ignored. Call once before any other console
+// operation.
 void start();
 
 // Blanks the screen and puts the cursor top-left, on the controlling terminal
-// when standard output goes elsewhere; does nothing without a terminal.
+// when standard output goes elsewhere (only while the game is in the
+// terminal's foreground); does nothing without a terminal.
 void clrscr();
 
 // Standard output in text mode: every LF goes out as CR LF. Unit-buffered on a
-// terminal, otherwise written in 512-byte blocks and at program end.
+// terminal, otherwise written in 512-byte blocks and at program end. A write
+// that fails for good puts it in the failed state: later insertions write
+// nothing, and the program's end says so on standard error with status 1.
 extern std::ostream cout;
 
 // Waits for one key and returns its byte, 0..255, without echo. A key with an
@@ -28,7 +34,12 @@ extern std::ostream cout;
 // no more keys can come.
 int getch();
 
-// Writes out what cout holds, restores the terminal and ends with `status`.
+// Whether a hangup has come that the program has not yet acted on: a long
+// task asks this to stop early, and then ends the program with exit(1).
+bool prervano();
+
+// Writes out what cout holds, restores the terminal and ends with `status`
+// (1 instead of 0 when output was lost).
 [[noreturn]] void exit(int status);
 
 // Ends the program on an error: cout written out, the terminal restored, then

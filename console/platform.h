@@ -19,8 +19,18 @@ struct Screen {
 // out.
 Screen start();
 
-// Writes bytes to standard output as they are; false when the write failed.
-bool write_out(const char* data, std::size_t size);
+// Takes bytes for standard output, as they are to be written, and keeps them
+// ready: a signal that ends the program writes out what is kept. Writes out
+// first when there is no room; false once a write has failed (what comes
+// after is dropped).
+bool hold(const char* data, std::size_t size);
+
+// Writes out all that is kept, waiting while standard output is not ready;
+// false once a write has failed.
+bool write_out();
+
+// Why a write to standard output failed, in UTF-8 words; empty while none did.
+std::string write_failure();
 
 // Appends CP866 text as the terminal on standard output shows it.
 void to_screen(std::string& out, std::string_view cp866);
@@ -29,7 +39,8 @@ void to_screen(std::string& out, std::string_view cp866);
 // top-left; nothing when it has no clear.
 void screen_clear(std::string& out);
 
-// Blanks the controlling terminal when standard output goes elsewhere.
+// Blanks the controlling terminal when standard output goes elsewhere, if
+// the game's process group is in the foreground there.
 void clear();
 
 // What read_key gives besides key bytes.
@@ -39,6 +50,9 @@ constexpr int quit_key = -2;  // the terminal's quit character was typed
 // One key byte, 0..255, or redraw or quit_key; ends the program when no more
 // keys can come.
 int read_key();
+
+// Whether a hangup has come that the game has not yet acted on.
+bool hangup_pending();
 
 // Gives the terminal its own settings back; safe to call more than once.
 void restore();
@@ -54,11 +68,9 @@ bool write_text(std::string_view utf8_text);
 
 namespace console {
 
-// For signal handlers that end the program: the screen bytes not yet
-// written, and then the line end that leaves the cursor at the start of a
-// line (empty when it is there). Both are ready-made and safe to read from a
-// handler.
-std::string_view pending_screen();
+// For signal handlers that end the program: the line end that leaves the
+// cursor at the start of a line after what is kept (empty when it is there).
+// Ready-made and safe to read from a handler.
 std::string_view closing_line_end();
 
 }  // namespace console

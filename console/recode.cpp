@@ -102,6 +102,9 @@ int Cp866In::key(std::string_view bytes) const {
     if (errno == EINVAL) return incomplete;
     if (errno != E2BIG) return '?';
   }
+  // A stateful converter may keep the character it has read, in case the next
+  // one combines with it: the key is all there is, so take it out now.
+  if (dst - ucs4 < 4) iconv(cd, nullptr, nullptr, &dst, &room);
   if (dst - ucs4 < 4) return incomplete;  // shift sequences alone spell no character yet
   const std::string cp =
       convert(static_cast<iconv_t>(to_cp866_), std::string_view(ucs4, 4), one_ucs4);

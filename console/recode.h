@@ -35,7 +35,9 @@ class Cp866In {
 
   // The CP866 byte of the character spelt by `bytes`; `incomplete` while they
   // are only the start of one; '?' for a character CP866 lacks or bytes that
-  // spell no character.
+  // spell no character. A codeset whose converter holds a character back
+  // (waiting for a combining mark, as TCVN5712-1 does) is made to give it up,
+  // so every key counts at once.
   int key(std::string_view bytes) const;
 
  private:

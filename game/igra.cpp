@@ -29,7 +29,9 @@ std::array<char, sizeof words::zagadka> otgadka = [] {
 int igra(std::int16_t popitka) {
   // The sample list, installed beside the program, stands in for a missing word.txt.
   if (words::obrazec.empty()) words::obrazec = console::files::sample_list();
-  if (const int result = words::vybor(); result != words::gotovo)
+  if (const int result = words::vybor(); result == words::prervano)
+    console::exit(1);  // a hangup came during the choice
+  else if (result != words::gotovo)
     console::fail(words::oshibka(result));
   const char* const zagadka = words::zagadka;
   const auto L = static_cast<int>(std::strlen(zagadka));

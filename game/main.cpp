@@ -1,12 +1,14 @@
 #include "console.h"
 #include "igra.h"
 #include "spravka.h"
+#include "words.h"
 
 // Games follow one another until an end screen asks for no further one;
 // --help and --version are answered instead.
 int main(int argc, char* argv[]) {
   if (const auto status = game::spravka(argc, argv)) return *status;
   console::start();
+  words::prervat = console::prervano;  // a hangup stops a long word choice
   for (int popitka = 10; popitka != game::konec;)
     popitka = game::igra(static_cast<std::int16_t>(popitka));
   console::exit(0);

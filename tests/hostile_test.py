@@ -5,14 +5,26 @@ without a crash or a sanitizer report, and leave the terminal as it found it.
 
 Which line a game draws depends on the clock, so the transcript is checked
 against the keys rather than against a known word: every guess is echoed, so
-each screen tells which key it took and what the next screen may be."""
+each screen tells which key it took and what the next screen may be.
 
+Then hostile surroundings: output that fails or stalls, signals of every kind
+at awkward moments, job control, background runs and odd locales. Each run has
+a pseudo-terminal as its controlling terminal, whose settings must be the same
+after the run as before it, and every wait on the game has a deadline."""
+
+import fcntl
+import json
 import os
 import random
 import re
+import select
+import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import termios
+import threading
 import time
 import unittest
 
@@ -268,6 +280,519 @@ class Hostile(unittest.TestCase):
                 return False
             time.sleep(0.005)
         self.fail("the terminal never went raw")
+
+
+# ---- hostile surroundings ---------------------------------------------------
+
+DEADLINE = 10.0  # seconds any one awaited state may take, sanitizers included
+WORD = "кот"
+TTY_PROMPT = "Нажмите русскую букву".encode()  # as a UTF-8 terminal shows it
+
+# Starts the game as argv[4:] on the terminal whose descriptor is argv[1]:
+#   leader      the game leads a session of its own with that controlling
+#               terminal; its process group is orphaned (its parent, the test,
+#               is in another session), so the kernel drops its stops
+#   fg, bg      a session led by this script, as a job-control shell is, with
+#               the game in a process group of its own, in the foreground or
+#               in the background; this script reports the game's pid and then
+#               its wait status on descriptor argv[2]
+# argv[3] lists signals to ignore, or "-"; "close-stdout" among them closes
+# standard output instead. The game's environment comes as JSON in
+# VISELICA_ENV: this script runs in a locale Python knows.
+LAUNCHER = r"""
+import fcntl, json, os, resource, signal, sys, termios
+tty, report, ignore, argv = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4:]
+mode, game_env = os.environ["VISELICA_MODE"], json.loads(os.environ["VISELICA_ENV"])
+resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+os.setsid()
+fcntl.ioctl(tty, termios.TIOCSCTTY, 0)
+
+def become_game():
+    for sig in (signal.SIGPIPE, signal.SIGXFSZ):  # Python's own, not the game's
+        signal.signal(sig, signal.SIG_DFL)
+    for name in ignore.split(","):
+        if name == "close-stdout":
+            os.close(1)
+        elif name != "-":
+            signal.signal(getattr(signal, name), signal.SIG_IGN)
+    for fd in (tty, report):
+        if fd > 2:
+            os.close(fd)
+    os.execve(argv[0], argv, game_env)
+
+if mode == "leader":
+    become_game()
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)  # the shell's own terminal calls
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    if mode == "fg":
+        os.tcsetpgrp(tty, os.getpid())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    become_game()
+try:
+    os.setpgid(pid, pid)
+    if mode == "fg":
+        os.tcsetpgrp(tty, pid)
+except OSError:
+    pass  # the child did it first, or is gone
+os.write(report, b"%d\n" % pid)
+os.write(report, b"%d\n" % os.waitpid(pid, 0)[1])
+"""
+
+
+# Sends the pid argv[1] the signals named in argv[3:], in turn, argv[2] rounds
+# (0: for as long as it is there), at full speed; says "on" after the first.
+FLOOD = r"""
+import os, signal, sys
+pid, rounds = int(sys.argv[1]), int(sys.argv[2])
+signals = [getattr(signal, name) for name in sys.argv[3:]]
+try:
+    for sig in signals:
+        os.kill(pid, sig)
+    os.write(1, b"on\n")
+    done = 1
+    while rounds == 0 or done < rounds:
+        for sig in signals:
+            os.kill(pid, sig)
+        done += 1
+except ProcessLookupError:
+    pass
+"""
+
+
+def flood(test, pid, rounds, *names):
+    """Starts FLOOD at `pid` from a process of its own, on the other core; returns
+    it once it has begun."""
+    process = subprocess.Popen([sys.executable, "-c", FLOOD, str(pid), str(rounds), *names],
+                               stdout=subprocess.PIPE)
+    test.addCleanup(process.stdout.close)
+    test.addCleanup(process.kill)
+    if not select.select([process.stdout], [], [], DEADLINE)[0]:
+        test.fail("the flood never began")
+    return process
+
+
+def sanitized():
+    """Whether the game is built with AddressSanitizer, which reports faults itself."""
+    with open(VISELICA, "rb") as f:
+        return b"AddressSanitizer" in f.read()
+
+
+def state_of(pid):
+    """The process state letter from /proc: R, S, T (stopped), Z; None when gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return None
+
+
+def make_locale(test, name, source, charmap):
+    """An environment whose locale uses `charmap`, generated into a folder of the test's own."""
+    if shutil.which("localedef") is None:
+        test.skipTest("needs localedef (Debian package libc-bin), not installed")
+    folder = tempfile.mkdtemp(prefix="viselica-locale-")
+    test.addCleanup(shutil.rmtree, folder, True)
+    made = subprocess.run(["localedef", "-c", "-i", source, "-f", charmap,
+                           os.path.join(folder, name)], capture_output=True, text=True)
+    env = dict(os.environ, LOCPATH=folder, LC_ALL=name)
+    env.pop("LANGUAGE", None)
+    got = subprocess.run(["locale", "charmap"], env=env, capture_output=True, text=True)
+    if got.stdout.strip() != charmap:
+        test.skipTest(f"no {source} locale source or {charmap} charmap to build from "
+                      f"(Debian package locales): {made.stderr.strip()}")
+    return env
+
+
+class Terminal:
+    """A pseudo-terminal; what the game writes to it is collected all along, so
+    that the game never waits on a full terminal."""
+
+    def __init__(self, test):
+        self.test = test
+        self.master, self.slave = os.openpty()
+        self.before = termios.tcgetattr(self.slave)
+        self.shown = bytearray()
+        self.lock = threading.Lock()
+        self.stop = False
+        self.reader = threading.Thread(target=self.collect, daemon=True)
+        self.reader.start()
+        test.addCleanup(self.close)
+
+    def collect(self):
+        while not self.stop:
+            ready, _, _ = select.select([self.master], [], [], 0.02)
+            if ready:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:
+                    return  # no slave open any more
+                with self.lock:
+                    self.shown += data
+
+    def close(self):
+        self.stop = True
+        self.reader.join(2)
+        for fd in (self.master, self.slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+    def output(self):
+        with self.lock:
+            return bytes(self.shown)
+
+    def settings(self):
+        return termios.tcgetattr(self.slave)
+
+    def is_raw(self):
+        return not self.settings()[3] & (termios.ICANON | termios.ECHO)
+
+    def type(self, text):
+        os.write(self.master, text.encode() if isinstance(text, str) else text)
+
+    def set_flag(self, flag):
+        """Sets a local-mode flag, as stty does, and takes the result as what the game found."""
+        settings = self.settings()
+        settings[3] |= flag
+        termios.tcsetattr(self.slave, termios.TCSANOW, settings)
+        self.before = self.settings()
+
+
+class Game:
+    """One run of the game under the launcher; `pid` is the game's own."""
+
+    def __init__(self, test, terminal, mode="leader", stdin="tty", stdout="tty",
+                 ignore="-", env=None, words=WORD.encode("cp866") + b"\r\n"):
+        self.test, self.terminal, self.mode = test, terminal, mode
+        self.folder = tempfile.mkdtemp(prefix="viselica-hostile-")
+        test.addCleanup(shutil.rmtree, self.folder, True)
+        with open(os.path.join(self.folder, "word.txt"), "wb") as f:
+            words(f) if callable(words) else f.write(words)
+        err_path = os.path.join(self.folder, "err")
+        self.err_file = open(err_path, "w+b")
+        test.addCleanup(self.err_file.close)
+        report_r, report_w = os.pipe()
+        self.report = os.fdopen(report_r, "rb", buffering=0)
+        test.addCleanup(self.report.close)
+        game_env = dict(os.environ if env is None else env)
+        game_env.setdefault("LC_ALL", "C.UTF-8")
+        launcher_env = dict(os.environ, LC_ALL="C.UTF-8", VISELICA_MODE=mode,
+                            VISELICA_ENV=json.dumps(game_env))
+        tty = terminal.slave
+        self.process = subprocess.Popen(
+            [sys.executable, "-c", LAUNCHER, str(tty), str(report_w), ignore, VISELICA],
+            cwd=self.folder, env=launcher_env, pass_fds=(tty, report_w),
+            stdin=tty if stdin == "tty" else stdin, stdout=tty if stdout == "tty" else stdout,
+            stderr=self.err_file)
+        os.close(report_w)
+        test.addCleanup(self.kill)
+        self.pid = self.process.pid if mode == "leader" else int(self.read_report())
+        self.status = None
+
+    def read_report(self):
+        line = b""
+        end = time.monotonic() + DEADLINE
+        while not line.endswith(b"\n"):
+            left = end - time.monotonic()
+            if left <= 0 or not select.select([self.report], [], [], left)[0]:
+                self.test.fail(f"the game did not end in time; state {state_of(self.pid)!r}, "
+                               f"terminal showed {self.terminal.output()[-200:]!r}")
+            byte = self.report.read(1)
+            if not byte:
+                self.test.fail("the launcher ended without a report")
+            line += byte
+        return line
+
+    def wait(self):
+        """The game's end as subprocess gives it: the exit status, or minus the signal."""
+        if self.status is None:
+            if self.mode == "leader":
+                try:
+                    self.status = self.process.wait(DEADLINE)
+                except subprocess.TimeoutExpired:
+                    self.test.fail(f"the game did not end in time; state {state_of(self.pid)!r}")
+            else:
+                raw = int(self.read_report())
+                self.status = (-os.WTERMSIG(raw) if os.WIFSIGNALED(raw)
+                               else os.WEXITSTATUS(raw))
+                self.process.wait(DEADLINE)
+        return self.status
+
+    def errors(self):
+        self.err_file.seek(0)
+        return self.err_file.read()
+
+    def kill(self):
+        for pid in {self.pid, self.process.pid}:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+        try:
+            self.process.wait(DEADLINE)
+        except subprocess.TimeoutExpired:
+            pass
+        if self.process.stdin is not None:
+            self.process.stdin.close()
+
+    def signal(self, sig):
+        os.kill(self.pid, sig)
+
+    def until(self, probe, what):
+        end = time.monotonic() + DEADLINE
+        while not probe():
+            if time.monotonic() > end:
+                self.test.fail(f"{what}; state {state_of(self.pid)!r}, "
+                               f"terminal showed {self.terminal.output()[-200:]!r}")
+            time.sleep(0.005)
+
+    def until_waiting_raw(self, prompts=1):
+        """Until the game waits for a key on its raw terminal, its `prompts`-th board shown."""
+        self.until(lambda: self.terminal.is_raw()
+                   and self.terminal.output().count(TTY_PROMPT) >= prompts
+                   and state_of(self.pid) == "S", "the game never waited raw for a key")
+
+    def win_and_leave(self):
+        """Guesses the word and leaves at the end screen: status 0."""
+        self.terminal.type(WORD)
+        self.terminal.type("3")
+        return self.wait()
+
+
+def end_of_run(test, terminal):
+    test.assertEqual(terminal.settings(), terminal.before, "the terminal's settings changed")
+
+
+ENDING_SIGNALS = ["SIGINT", "SIGQUIT", "SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM",
+                  "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGIO", "SIGPWR", "SIGSYS", "SIGABRT",
+                  "SIGTRAP", "SIGSTKFLT"]
+FAULTS = ["SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL"]
+
+
+class Surroundings(unittest.TestCase):
+    def test_output_that_fails(self):
+        """A write that fails for good: the game plays on to its end, then says
+        so in one line and ends with status 1 instead of 0."""
+        closed_r, closed_w = os.pipe()
+        os.close(closed_r)
+        self.addCleanup(os.close, closed_w)
+        full = open("/dev/full", "wb")
+        self.addCleanup(full.close)
+        cases = {
+            "/dev/full": dict(stdout=full, reason="нет места на устройстве"),
+            "closed stdout": dict(ignore="close-stdout", reason="стандартный вывод закрыт"),
+            "a pipe without a reader": dict(stdout=closed_w, reason="канал закрыт"),
+        }
+        for name, case in cases.items():
+            with self.subTest(name):
+                terminal = Terminal(self)
+                reason = case.pop("reason")
+                game = Game(self, terminal, **case)
+                game.until(terminal.is_raw, "the game never made its keys raw")
+                self.assertEqual(game.win_and_leave(), 1)
+                err = game.errors().decode()
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertTrue(err.startswith("viselica: ") and reason in err, err)
+                end_of_run(self, terminal)
+
+    def test_non_blocking_stdout_and_a_slow_reader(self):
+        """Output on a pipe set non-blocking by someone else, read late and slowly:
+        every byte arrives, in order, as a file would get them."""
+        keys = (WORD + "1").encode("cp866") * 500 + (WORD + "3").encode("cp866")
+        terminal = Terminal(self)
+        with tempfile.TemporaryFile() as file:
+            game = Game(self, terminal, stdin=subprocess.PIPE, stdout=file)
+            game.process.communicate(keys, timeout=DEADLINE)
+            self.assertEqual(game.wait(), 0)
+            file.seek(0)
+            expected = file.read()
+        self.assertGreater(len(expected), 4 * 65536)
+
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+        fcntl.fcntl(writer, fcntl.F_SETFL, fcntl.fcntl(writer, fcntl.F_GETFL) | os.O_NONBLOCK)
+        game = Game(self, terminal, stdin=subprocess.PIPE, stdout=writer)
+        os.close(writer)
+        game.process.stdin.write(keys)
+        game.process.stdin.close()
+        time.sleep(0.5)  # the pipe fills up, and the game waits
+        got = bytearray()
+        end = time.monotonic() + 6 * DEADLINE
+        while True:
+            self.assertLess(time.monotonic(), end, f"only {len(got)} bytes in time")
+            if not select.select([reader], [], [], 1)[0]:
+                continue
+            data = os.read(reader, 4096)
+            if not data:
+                break
+            got += data
+            if len(got) % 16 == 0:
+                time.sleep(0.001)
+        self.assertEqual(game.wait(), 0, game.errors())
+        self.assertEqual(len(got), len(expected))
+        self.assertEqual(bytes(got), expected)
+        self.assertEqual(game.errors(), b"")
+        end_of_run(self, terminal)
+
+    def test_each_ending_signal_at_the_key_wait(self):
+        """The terminal comes back, and the game dies of the very signal; a
+        hangup ends it with status 1."""
+        names = ENDING_SIGNALS + ([] if sanitized() else FAULTS)
+        table = {name: getattr(signal, name) for name in names if hasattr(signal, name)}
+        table.update({"SIGRTMIN": signal.SIGRTMIN, "SIGRTMIN+3": signal.SIGRTMIN + 3,
+                      "SIGRTMAX": signal.SIGRTMAX})
+        for name, sig in list(table.items()) + [("SIGHUP", signal.SIGHUP)]:
+            with self.subTest(name):
+                terminal = Terminal(self)
+                game = Game(self, terminal)
+                game.until_waiting_raw()
+                game.signal(sig)
+                self.assertEqual(game.wait(), 1 if sig == signal.SIGHUP else -sig)
+                end_of_run(self, terminal)
+
+    def test_an_ending_signal_writes_out_the_board_held_for_a_file(self):
+        """Output to a file goes in blocks; a signal that ends the game in order
+        still gets the board drawn before the key wait into the file."""
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGQUIT, signal.SIGHUP):
+            with self.subTest(signal.Signals(sig).name):
+                terminal = Terminal(self)
+                out_path = os.path.join(tempfile.mkdtemp(prefix="viselica-out-"), "out")
+                self.addCleanup(shutil.rmtree, os.path.dirname(out_path), True)
+                with open(out_path, "wb") as out:
+                    game = Game(self, terminal, stdin=subprocess.PIPE, stdout=out)
+                # The clear goes to the terminal; the board is built after it,
+                # and then the game sleeps only in its key wait.
+                game.until(lambda: terminal.output() and state_of(game.pid) == "S",
+                           "the game never cleared its terminal and waited")
+                game.signal(sig)
+                self.assertEqual(game.wait(), 1 if sig == signal.SIGHUP else -sig)
+                with open(out_path, "rb") as out:
+                    written = out.read()
+                self.assertTrue(written.startswith(BOARD), written[:60])
+                self.assertTrue(written.endswith(PROMPT), written[-60:])
+                end_of_run(self, terminal)
+
+    def test_a_signal_ends_the_word_choice_within_a_block(self):
+        """A list far too long to read in the time: the counting pass stops at
+        a hangup or a terminating signal."""
+        for sig in (signal.SIGHUP, signal.SIGTERM, signal.SIGUSR1):
+            with self.subTest(signal.Signals(sig).name):
+                terminal = Terminal(self)
+                # Sparse: a terabyte of NUL bytes on no disk.
+                game = Game(self, terminal, words=lambda f: f.truncate(1 << 40))
+                game.until(terminal.is_raw, "the game never made its keys raw")
+                time.sleep(0.2)
+                self.assertIn(state_of(game.pid), ("R", "D"), "the game is not reading its list")
+                game.signal(sig)
+                started = time.monotonic()
+                self.assertEqual(game.wait(), 1 if sig == signal.SIGHUP else -sig)
+                self.assertLess(time.monotonic() - started, 2)
+                end_of_run(self, terminal)
+
+    def test_sigcont_flooding_around_sigterm(self):
+        """No SIGCONT that lands while the game ends can switch raw mode back on."""
+        for run in range(40):
+            with self.subTest(run=run):
+                terminal = Terminal(self)
+                game = Game(self, terminal)
+                game.until(terminal.is_raw, "the game never made its keys raw")
+                flooding = flood(self, game.pid, 0, "SIGCONT")
+                time.sleep(0.005)
+                game.signal(signal.SIGTERM)
+                self.assertEqual(game.wait(), -signal.SIGTERM)
+                flooding.wait(DEADLINE)
+                end_of_run(self, terminal)
+
+    def test_tstp_cont_bursts(self):
+        """Whatever burst of stops and continues: a stopped game leaves the
+        shell's settings, a running one has its raw mode."""
+        rng = random.Random(12)
+        terminal = Terminal(self)
+        game = Game(self, terminal, mode="fg")
+        game.until_waiting_raw()
+        for burst in range(12):
+            flood(self, game.pid, rng.randint(1, 300), "SIGTSTP", "SIGCONT").wait(DEADLINE)
+            if burst % 3 == 0:
+                game.signal(signal.SIGTSTP)
+            time.sleep(0.3)  # settled: no signal is on its way any more
+            state, settings = state_of(game.pid), terminal.settings()
+            if state == "T":
+                self.assertEqual(settings, terminal.before, f"stopped raw after burst {burst}")
+                game.signal(signal.SIGCONT)
+                game.until(terminal.is_raw, "raw mode did not come back after SIGCONT")
+            else:
+                self.assertTrue(terminal.is_raw(), f"running cooked after burst {burst}")
+        self.assertEqual(game.win_and_leave(), 0)
+        end_of_run(self, terminal)
+
+    def test_tstp_in_an_orphaned_process_group(self):
+        """The kernel drops the stop; the game plays on with its keys raw."""
+        terminal = Terminal(self)
+        game = Game(self, terminal)
+        game.until_waiting_raw()
+        game.signal(signal.SIGTSTP)
+        time.sleep(0.3)
+        self.assertNotEqual(state_of(game.pid), "T")
+        self.assertTrue(terminal.is_raw(), "the keys are cooked while the game plays")
+        terminal.type("ф")  # a miss, taken at once with no Enter
+        game.until(lambda: "попыток: 9".encode() in terminal.output(), "the key was not taken")
+        self.assertEqual(game.win_and_leave(), 0)
+        end_of_run(self, terminal)
+
+    def test_signals_ignored_at_start_stay_ignored(self):
+        """As under `trap '' INT` and nohup."""
+        for sig in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM):
+            with self.subTest(signal.Signals(sig).name):
+                terminal = Terminal(self)
+                game = Game(self, terminal, ignore=signal.Signals(sig).name)
+                game.until_waiting_raw()
+                game.signal(sig)
+                time.sleep(0.3)
+                self.assertIsNone(game.process.poll(), "the game ended")
+                self.assertEqual(game.win_and_leave(), 0)
+                end_of_run(self, terminal)
+
+    def test_background_run_under_tostop(self):
+        """Keys piped and output redirected, in the background of a terminal set
+        to stop its background writers: the game never touches the terminal."""
+        terminal = Terminal(self)
+        terminal.set_flag(termios.TOSTOP)
+        with tempfile.TemporaryFile() as out:
+            game = Game(self, terminal, mode="bg", stdin=subprocess.PIPE, stdout=out)
+            game.process.stdin.write((WORD + "1" + WORD).encode("cp866") + b"3")
+            game.process.stdin.close()
+            self.assertEqual(game.wait(), 0, game.errors())
+            out.seek(0)
+            written = out.read()
+        self.assertEqual(written.count(BOARD), 8)
+        self.assertEqual(terminal.output(), b"")
+        end_of_run(self, terminal)
+
+    def test_locales(self):
+        """Keys typed in a KOI8-R terminal and in one whose codeset is stateful
+        (TCVN5712-1, where a letter may wait for a combining mark): each key is
+        one guess at once."""
+        cases = {  # locale, its source and charmap, a missing key, keys that end the game
+            "KOI8-R": ("ru_RU.KOI8-R", "ru_RU", "KOI8-R", "ф".encode("koi8-r"),
+                       WORD.encode("koi8-r") + b"3"),
+            # No Cyrillic: nine more misses lose the game, and 3 leaves.
+            "TCVN5712-1": ("vi_VN.TCVN", "vi_VN", "TCVN5712-1", b"a", b"a" * 9 + b"3"),
+        }
+        for name, (locale, source, charmap, miss, ending) in cases.items():
+            with self.subTest(name):
+                env = make_locale(self, locale, source, charmap)
+                terminal = Terminal(self)
+                game = Game(self, terminal, env=env)
+                game.until(lambda: terminal.is_raw() and b": 10\r\n" in terminal.output(),
+                           "no first board")
+                terminal.type(miss)
+                game.until(lambda: b": 9\r\n" in terminal.output(), "the key was not taken alone")
+                terminal.type(ending)
+                self.assertEqual(game.wait(), 0)
+                end_of_run(self, terminal)
 
 
 if __name__ == "__main__":

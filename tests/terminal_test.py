@@ -473,8 +473,10 @@ class Redirected(unittest.TestCase):
         os.close(writer)
         # More than a block before the end screen, so a write fails mid-game.
         _, err = game.communicate(cp866("фф" + WORD) + b"3", timeout=DEADLINE)
-        self.assertEqual(game.returncode, 0, err)  # not -SIGPIPE: choice 3 was read and obeyed
-        self.assertEqual(err, b"")
+        # Not -SIGPIPE: choice 3 was read and obeyed, and the end tells of the lost text.
+        self.assertEqual(game.returncode, 1, err)
+        self.assertEqual(err.count(b"\n"), 1, err)
+        self.assertIn("канал закрыт".encode(), err)
 
 
 def utf8(text):
@@ -602,9 +604,11 @@ class Writes(unittest.TestCase):
         status, _ = game.finish()
         self.assertEqual(status, 0)
         # The reads of one key's bytes follow one another; what comes between
-        # two keys is the writes of one screen.
+        # two keys is the writes of one screen, to standard output or to the
+        # descriptor the game opened on the same terminal.
         with open(log) as f:
-            calls = [m.group(1) for m in re.finditer(r"^(read\(0|write\(1),", f.read(), re.M)]
+            calls = ["write(1" if m.group(1).startswith("write") else "read(0"
+                     for m in re.finditer(r"^(read\(0|write\((?!0,|2,)\d+),", f.read(), re.M)]
         writes, counts = 0, []
         for previous, call in zip(["read(0", *calls], calls):
             if call == "write(1":
