@@ -4,6 +4,12 @@
 # page in section 6. `cpack -G DEB` in the build folder makes the package;
 # configure with -DCMAKE_INSTALL_PREFIX=/usr for one that Debian's tools expect.
 
+# The Windows game installs as a folder of its own instead.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/install-windows.cmake)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 set(VISELICA_GAMESDIR games)

@@ -5,6 +5,7 @@ compared byte for byte with what the texts of the board and the end screen make.
 import array
 import fcntl
 import os
+import shlex
 import subprocess
 import tempfile
 import termios
@@ -12,6 +13,8 @@ import time
 import unittest
 
 VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/game/viselica"))
+# A command the game runs under, such as wine for the Windows exe.
+RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", ""))
 
 
 def t(text):
@@ -63,8 +66,9 @@ class Run:
         test.addCleanup(self.out.close)
         test.addCleanup(self.err.close)
         # A session of its own: no controlling terminal, so clears go nowhere.
-        self.proc = subprocess.Popen([VISELICA], cwd=self.dir.name, stdin=subprocess.PIPE,
-                                     stdout=self.out, stderr=self.err, bufsize=0,
+        self.proc = subprocess.Popen(RUNNER + [VISELICA], cwd=self.dir.name,
+                                     stdin=subprocess.PIPE, stdout=self.out, stderr=self.err,
+                                     bufsize=0,
                                      start_new_session=True,
                                      env=dict(os.environ, LC_ALL="C.UTF-8"))
         test.addCleanup(self.kill)
