@@ -1,8 +1,8 @@
 # Installs the game the way Debian lays out games: the program in the prefix's
 # games folder (/usr/games for a package, /usr/local/games by hand; both are on
 # a Debian user's PATH), its static data in share/games/viselica, the manual
-# page in section 6. `cpack -G DEB` in the build folder makes the package;
-# configure with -DCMAKE_INSTALL_PREFIX=/usr for one that Debian's tools expect.
+# pages in section 6, a desktop entry. `cpack --preset deb` makes the package
+# from the `package` build, which installs under /usr.
 
 # The Windows game installs as a folder of its own instead.
 if(WIN32)
@@ -14,33 +14,48 @@ include(GNUInstallDirs)
 
 set(VISELICA_GAMESDIR games)
 set(VISELICA_GAMEDATADIR ${CMAKE_INSTALL_DATAROOTDIR}/games/viselica)
-cmake_path(ABSOLUTE_PATH VISELICA_GAMEDATADIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
-           OUTPUT_VARIABLE VISELICA_SAMPLE_LIST)
-cmake_path(APPEND VISELICA_SAMPLE_LIST word.txt)
+set(VISELICA_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/viselica)
 
-# The game reads word.txt from the current folder only; when that is missing,
-# its message points at the installed sample.
-target_compile_definitions(words PRIVATE "VISELICA_SAMPLE_LIST=\"${VISELICA_SAMPLE_LIST}\"")
-
-# The build tree mirrors the installed layout, so that the game run from
-# <build>/game finds its sample list at <build>/share/games/viselica.
+# The game finds its sample list from where it runs: <prefix>/games/viselica
+# reads <prefix>/share/games/viselica/word.txt. The build tree mirrors that
+# layout, so that <build>/game/viselica finds <build>/share/games/viselica.
 configure_file(${PROJECT_SOURCE_DIR}/word.txt ${PROJECT_BINARY_DIR}/${VISELICA_GAMEDATADIR}/word.txt
                COPYONLY)
 
 install(TARGETS viselica RUNTIME DESTINATION ${VISELICA_GAMESDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/word.txt DESTINATION ${VISELICA_GAMEDATADIR})
+install(FILES ${PROJECT_SOURCE_DIR}/share/applications/viselica.desktop
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 
-# The pages name the sample list where this build installs it.
-foreach(page IN ITEMS viselica.6 ru/viselica.6)
-  configure_file(${PROJECT_SOURCE_DIR}/man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
-endforeach()
-install(FILES ${PROJECT_BINARY_DIR}/man/viselica.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${PROJECT_BINARY_DIR}/man/ru/viselica.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man6)
+set(VISELICA_PACKAGE_CONTACT "Viselica developers <viselica@users.noreply.invalid>"
+    CACHE STRING "Maintainer of the Debian package, also named in its changelog and copyright")
+
+# Pages and the changelog go out compressed as Debian wants them: gzip -9 with
+# no name or time stamp, so that the same sources give the same bytes.
+find_program(VISELICA_GZIP gzip REQUIRED)
+function(viselica_gzip source target)
+  configure_file(${source} ${target} @ONLY)
+  execute_process(COMMAND ${VISELICA_GZIP} -9n -c ${target} OUTPUT_FILE ${target}.gz
+                  COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+viselica_gzip(${PROJECT_SOURCE_DIR}/man/viselica.6.in ${PROJECT_BINARY_DIR}/man/viselica.6)
+viselica_gzip(${PROJECT_SOURCE_DIR}/man/ru/viselica.6.in ${PROJECT_BINARY_DIR}/man/ru/viselica.6)
+install(FILES ${PROJECT_BINARY_DIR}/man/viselica.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_BINARY_DIR}/man/ru/viselica.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man6)
+
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright
+               @ONLY)
+viselica_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${VISELICA_DOCDIR})
+
+# Lintian's notes belong to the package alone, not to an install by hand.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME viselica
+        COMPONENT debian EXCLUDE_FROM_ALL)
 
 # ---- the Debian package -----------------------------------------------------
-
-set(VISELICA_PACKAGE_CONTACT "viselica maintainers <viselica@localhost>"
-    CACHE STRING "Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME viselica)
@@ -49,14 +64,16 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hangman game for the text console, in Rus
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
        "A word is drawn from word.txt in the current folder and shown masked under a\n"
        "gallows. Guess its letters with ten attempts. A sample list of Russian nouns\n"
-       "is installed with the game.")
+       "is installed with the game and plays where no word.txt is found.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends from the libraries the program links, when dpkg-shlibdeps is there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# The package installs where this build was configured to, so that the path in
-# the program's message and the pages is the path in the package.
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+# One package: everything an install puts in place, and the lintian overrides.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 include(CPack)

@@ -36,4 +36,9 @@ int getch();
 // exit status 1.
 [[noreturn]] void fail(std::string_view utf8_message);
 
+// Writes `utf8_text` to standard output in the locale's encoding, for a text
+// printed instead of a game (start need not have run); false when the write
+// failed.
+bool write_text(std::string_view utf8_text);
+
 }  // namespace console

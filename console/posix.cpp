@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 
 #include "keys.h"
 #include "recode.h"
+#include "terminfo.h"
 
 namespace console {
 namespace {
@@ -33,6 +35,8 @@ struct Terminal {
   termios raw{};
   volatile std::sig_atomic_t is_raw = 0;  // stdin is a terminal we switched to raw mode
   int screen = -1;                        // where clears go: the terminal, or none
+  std::string clear;                      // what clears it; empty: it cannot clear
+  int quit_char = -1;                     // the key that ends the game, -1: none
   std::string codeset;                    // the terminal's encoding
 };
 Terminal term;
@@ -47,6 +51,32 @@ sigset_t key_wait_mask;       // the signal mask during the key wait
 bool hangup_caught = false;  // whether key_wait_mask is set
 
 extern "C" void on_hangup(int /*sig*/) { hung_up = 1; }
+
+// A redraw is wanted after a stop and a resize. The handlers only say so; the
+// key wait, woken through the pipe, does the work.
+volatile std::sig_atomic_t redraw_wanted = 0;
+int wake_pipe[2] = {-1, -1};
+
+void want_redraw() {
+  if (wake_pipe[1] < 0) return;
+  const int saved = errno;
+  redraw_wanted = 1;
+  (void)!::write(wake_pipe[1], "", 1);  // full: a wake is pending anyway
+  errno = saved;
+}
+
+extern "C" void on_resize(int /*sig*/) { want_redraw(); }
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 void set_handler(int sig, void (*handler)(int)) {
   struct sigaction action {};
@@ -66,6 +96,8 @@ void unblock(int sig) {
 // A signal that ends the program: give the terminal back, then die of it, so
 // that the parent sees the real cause.
 extern "C" void on_fatal_signal(int sig) {
+  for (const std::string_view bytes : {pending_screen(), closing_line_end()})
+    write_all(STDOUT_FILENO, bytes.data(), bytes.size());
   if (term.is_raw != 0) tcsetattr(STDIN_FILENO, TCSANOW, &term.original);
   set_handler(sig, SIG_DFL);
   unblock(sig);
@@ -88,6 +120,7 @@ extern "C" void on_continue(int /*sig*/) {
   const int saved = errno;
   if (term.is_raw != 0) tcsetattr(STDIN_FILENO, TCSANOW, &term.raw);
   errno = saved;
+  want_redraw();
 }
 
 void restore_terminal() {
@@ -113,6 +146,8 @@ bool start_raw_keys() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   term.raw = raw;
+  // The quit character ends the game, as the break key did on the PC.
+  if (term.original.c_cc[VQUIT] != _POSIX_VDISABLE) term.quit_char = term.original.c_cc[VQUIT];
 
   for (const int sig : fatal_signals) set_handler(sig, on_fatal_signal);
   set_handler(SIGHUP, on_hangup);
@@ -136,17 +171,6 @@ bool start_raw_keys() {
   return true;
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // ---- standard output --------------------------------------------------------
 
 // Converts CP866 to the terminal's encoding when standard output is one.
@@ -162,23 +186,47 @@ KeyDecoder::Millis now_ms() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+constexpr int timed_out = -3;  // besides a byte and platform::redraw
+
 // One byte from standard input, waiting at most `timeout_ms` (-1: no limit);
-// none when the wait ran out. Ends the program when input has ended.
-std::optional<unsigned char> read_byte(int timeout_ms) {
+// timed_out when the wait ran out, platform::redraw when a redraw is wanted.
+// Ends the program when input has ended.
+int read_byte(int timeout_ms) {
   for (;;) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     const timespec wait{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
-    const int ready = ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &wait,
+    const int ready = ::ppoll(p, wake_pipe[0] < 0 ? 1 : 2, timeout_ms < 0 ? nullptr : &wait,
                               hangup_caught ? &key_wait_mask : nullptr);
     if (hung_up != 0) console::exit(1);
+    if ((p[1].revents & POLLIN) != 0) {
+      char drained[64];
+      while (::read(wake_pipe[0], drained, sizeof drained) > 0) {
+      }
+    }
+    if (redraw_wanted != 0) {
+      redraw_wanted = 0;
+      return platform::redraw;
+    }
     if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) return std::nullopt;
+    if (ready == 0) return timed_out;
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
     unsigned char byte = 0;
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     console::exit(1);  // end of input, or the terminal is gone
   }
+}
+
+// Redraws come through a non-blocking pipe, so that a signal just before the
+// key wait still wakes it.
+void start_redraws() {
+  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wake_pipe[0] = wake_pipe[1] = -1;
+    return;
+  }
+  set_handler(SIGWINCH, on_resize);
+  set_handler(SIGCONT, on_continue);
 }
 
 // The terminal for clears when standard output goes elsewhere; kept off
@@ -195,7 +243,7 @@ int open_controlling_terminal() {
 
 namespace platform {
 
-bool start() {
+Screen start() {
   (void)std::signal(SIGPIPE, SIG_IGN);  // a closed pipe fails the stream instead of killing the game
   term.codeset = locale_codeset();
   const bool keys_from_terminal = isatty(STDIN_FILENO) != 0;
@@ -209,35 +257,48 @@ bool start() {
   }
 
   term.screen = text_to_terminal ? STDOUT_FILENO : open_controlling_terminal();
+  if (term.screen >= 0) term.clear = terminfo_clear(term.screen);
   if (keys_from_terminal && start_raw_keys())
     decoder = std::make_unique<KeyDecoder>(
         [](std::string_view bytes) { return key_recode->key(bytes); });
-  return text_to_terminal;
+
+  Screen screen;
+  screen.terminal = text_to_terminal;
+  screen.can_clear = text_to_terminal && !term.clear.empty();
+  // Raw keys on the same terminal switched its output translation off; a
+  // terminal of its own, with keys piped, may still add the CR.
+  termios out{};
+  screen.adds_cr = text_to_terminal && tcgetattr(STDOUT_FILENO, &out) == 0 &&
+                   (out.c_oflag & OPOST) != 0 && (out.c_oflag & ONLCR) != 0;
+  if (screen.can_clear) start_redraws();
+  return screen;
 }
 
-bool write_out(const char* data, std::size_t size) {
-  if (!out_recode) return write_all(STDOUT_FILENO, data, size);
-  std::string shown;
-  out_recode->append(shown, std::string_view(data, size));
-  return write_all(STDOUT_FILENO, shown.data(), shown.size());
-}
+bool write_out(const char* data, std::size_t size) { return write_all(STDOUT_FILENO, data, size); }
+
+void to_screen(std::string& out, std::string_view cp866) { out_recode->append(out, cp866); }
+
+void screen_clear(std::string& out) { out += term.clear; }
 
 void clear() {
-  static constexpr char clear[] = "\x1b[H\x1b[2J";
-  if (term.screen >= 0) write_all(term.screen, clear, sizeof clear - 1);
+  if (term.screen >= 0) write_all(term.screen, term.clear.data(), term.clear.size());
 }
 
 int read_key() {
-  if (!decoder) return *read_byte(-1);
+  if (!decoder) return read_byte(-1);  // piped keys: every byte a key
   for (;;) {
     if (const auto key = decoder->next()) return *key;
     int timeout = -1;
     if (const auto deadline = decoder->deadline())
       timeout = static_cast<int>(std::max<KeyDecoder::Millis>(0, *deadline - now_ms()));
-    if (const auto byte = read_byte(timeout))
-      decoder->feed(*byte, now_ms());
-    else
+    const int byte = read_byte(timeout);
+    if (byte == platform::redraw) return byte;
+    if (byte == timed_out)
       decoder->tick(now_ms());
+    else if (byte == term.quit_char)
+      return platform::quit_key;
+    else
+      decoder->feed(static_cast<unsigned char>(byte), now_ms());
   }
 }
 
@@ -254,12 +315,46 @@ void write_error(std::string_view utf8_line) {
   write_all(STDERR_FILENO, line.data(), line.size());
 }
 
+bool write_text(std::string_view utf8_text) {
+  std::string text;
+  try {
+    text = from_utf8(utf8_text, locale_codeset());
+  } catch (const std::exception&) {
+    text = utf8_text;  // no converter: the text as it is beats no text
+  }
+  return write_all(STDOUT_FILENO, text.data(), text.size());
+}
+
 }  // namespace platform
 // ---- word lists ---------------------------------------------------------------
 
 namespace files {
 
-int open_list(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
+int open_list(const char* path) {
+  // O_NONBLOCK lets the open of a FIFO return at once, and O_NOCTTY keeps a
+  // terminal named as the list from becoming ours; fstat then refuses both.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    // A socket, or a device with nothing behind it: no file to read either.
+    if (errno == ENXIO) errno = not_regular;
+    return -1;
+  }
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0)
+    error = errno;
+  else if (S_ISDIR(st.st_mode))
+    error = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    error = not_regular;
+  else if (const int flags = ::fcntl(fd, F_GETFL);
+           flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    error = errno;
+  if (error == 0) return fd;
+  (void)::close(fd);
+  errno = error;
+  return -1;
+}
 
 long read_list(int fd, void* data, std::size_t size) {
   for (;;) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "cp866.h"
 #include "winkeys.h"
@@ -35,6 +36,10 @@ static_assert(wk::right_alt == RIGHT_ALT_PRESSED && wk::left_alt == LEFT_ALT_PRE
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
 #endif
 
+// What a console with VT sequences clears by. The frame holds it among the
+// CP866 text; a console without them is cleared by calls where it stands.
+constexpr std::string_view vt_clear = "\x1b[H\x1b[2J";
+
 // ---- the console: raw keys, modes restored on every way out -----------------
 
 // What start found and changed. The control handler runs on a thread of its
@@ -43,13 +48,17 @@ static_assert(wk::right_alt == RIGHT_ALT_PRESSED && wk::left_alt == LEFT_ALT_PRE
 struct Console {
   HANDLE in = INVALID_HANDLE_VALUE;
   HANDLE out = INVALID_HANDLE_VALUE;
-  bool keys_from_console = false;  // standard input is the console's keyboard
-  bool text_to_console = false;    // standard output is the console's screen
+  bool keys_from_console = false;        // standard input is the console's keyboard
+  bool text_to_console = false;          // standard output is the console's screen
   HANDLE screen = INVALID_HANDLE_VALUE;  // where clears go: the screen buffer, or none
   bool vt = false;                       // the screen takes VT sequences
   DWORD in_mode = 0, screen_mode = 0;    // the modes found at start
   bool in_changed = false, screen_changed = false;
   volatile LONG changed = 0;
+  // Ctrl-Break: the handler says so and wakes the key wait.
+  volatile LONG quit = 0;
+  HANDLE quit_event = nullptr;
+  HANDLE main_thread = nullptr;  // for cancelling a read of piped keys
 };
 Console con;
 
@@ -63,19 +72,31 @@ void restore_modes() {
   if (con.screen_changed) SetConsoleMode(con.screen, con.screen_mode);
 }
 
-// Ctrl-Break (always a signal, even with processed input off) is the quit
-// key; closing the window, logging off and shutting down end the game as
-// Windows' own handler would. Nothing else of the program runs any more:
-// cout stays unwritten and no destructor runs.
+// Ctrl-Break (a control event even with processed input off) is the quit
+// key: the key wait hears of it and the game ends there as on any quit, its
+// text written out. Should the game not get there in time, the handler ends
+// it. Ctrl-C with piped keys, closing the window, logging off and shutting
+// down end the game at once. Either way the modes are given back and nothing
+// else of the program runs: cout stays unwritten and no destructor runs.
 BOOL WINAPI on_control(DWORD event) {
+  UINT status = static_cast<UINT>(STATUS_CONTROL_C_EXIT);
+  if (event == CTRL_BREAK_EVENT) {
+    InterlockedExchange(&con.quit, 1);
+    if (con.quit_event != nullptr) SetEvent(con.quit_event);
+    if (con.main_thread != nullptr) CancelSynchronousIo(con.main_thread);
+    Sleep(3000);  // the game ends the process from its key wait meanwhile
+    status = 1;
+  }
   restore_modes();
-  TerminateProcess(GetCurrentProcess(),
-                   event == CTRL_BREAK_EVENT ? 1U : static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  TerminateProcess(GetCurrentProcess(), status);
   return TRUE;
 }
 
 void start_console() {
-  SetConsoleCtrlHandler(on_control, TRUE);
+  con.quit_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
+                      &con.main_thread, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0)
+    con.main_thread = nullptr;
   if (con.keys_from_console) {
     // Every key an event, as typed: no line editing or echo, and Ctrl-C
     // arrives as a key. Mouse and window events are not asked for.
@@ -93,6 +114,7 @@ void start_console() {
     con.screen_changed = con.vt;
   }
   InterlockedExchange(&con.changed, 1);
+  SetConsoleCtrlHandler(on_control, TRUE);
   // An exception nobody caught must not leave the console raw either.
   std::set_terminate([] {
     restore_modes();
@@ -123,6 +145,16 @@ bool write_console(HANDLE h, const wchar_t* text, std::size_t size) {
   return true;
 }
 
+// CP866 bytes as the characters they stand for, by our table.
+std::wstring from_cp866(std::string_view cp866) {
+  std::wstring text(cp866.size(), L'\0');
+  for (std::size_t i = 0; i < cp866.size(); ++i) {
+    const auto b = static_cast<unsigned char>(cp866[i]);
+    text[i] = b < 0x80 ? static_cast<wchar_t>(b) : static_cast<wchar_t>(cp866_upper[b - 0x80]);
+  }
+  return text;
+}
+
 std::wstring wide(std::string_view utf8) {
   if (utf8.empty()) return {};
   const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
@@ -144,16 +176,79 @@ std::string utf8(std::wstring_view w) {
   return s;
 }
 
+// LF to CR LF, as a Windows text is written.
+std::wstring with_crs(std::wstring_view text) {
+  std::wstring out;
+  out.reserve(text.size() + text.size() / 16);
+  for (const wchar_t c : text) {
+    if (c == L'\n') out += L'\r';
+    out += c;
+  }
+  return out;
+}
+
+// UTF-8 text to a console as characters, whatever its code page; to a file
+// or pipe as CP866 bytes by our table, the game's own encoding and the OEM
+// code page of a Russian Windows.
+bool write_text_to(HANDLE h, std::string_view utf8_text) {
+  const std::wstring text = with_crs(wide(utf8_text));
+  DWORD mode = 0;
+  if (is_console(h, mode)) return write_console(h, text.data(), text.size());
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (const wchar_t c : text) {
+    if (c >= 0xD800 && c <= 0xDBFF) continue;  // a pair stands for one '?'
+    bytes += static_cast<char>(wk::cp866_byte(static_cast<char16_t>(c)));
+  }
+  return write_file(h, bytes.data(), bytes.size());
+}
+
+// The visible window blanked in the current colours, the cursor at its top.
+void clear_by_calls(HANDLE h) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(h, &info) == 0) return;
+  const SMALL_RECT w = info.srWindow;
+  const auto width = static_cast<DWORD>(w.Right - w.Left + 1);
+  for (SHORT y = w.Top; y <= w.Bottom; ++y) {
+    DWORD n = 0;
+    FillConsoleOutputCharacterW(h, L' ', width, COORD{w.Left, y}, &n);
+    FillConsoleOutputAttribute(h, info.wAttributes, width, COORD{w.Left, y}, &n);
+  }
+  SetConsoleCursorPosition(h, COORD{w.Left, w.Top});
+}
+
+// CP866 text with the clears among it to the console: one write where the
+// console takes VT sequences, the clears done by calls between where not.
+bool write_screen(HANDLE h, std::string_view cp866) {
+  if (con.vt) {
+    const std::wstring text = from_cp866(cp866);
+    return write_console(h, text.data(), text.size());
+  }
+  for (;;) {
+    const std::size_t at = cp866.find(vt_clear);
+    const std::wstring text = from_cp866(cp866.substr(0, at));
+    if (!write_console(h, text.data(), text.size())) return false;
+    if (at == std::string_view::npos) return true;
+    clear_by_calls(h);
+    cp866.remove_prefix(at + vt_clear.size());
+  }
+}
+
 // ---- keys -------------------------------------------------------------------
 
 std::string pending_keys;  // bytes of events read but not yet handed out
 std::size_t next_key = 0;
 
-// More key bytes from the console's input events; false when it has none
-// to give any more.
+// More key bytes from the console's input events, after waiting for them or
+// for Ctrl-Break; false when the console has none to give any more.
 bool read_events() {
+  const HANDLE wait[2] = {con.in, con.quit_event};
+  const DWORD count = con.quit_event != nullptr ? 2 : 1;
+  if (WaitForMultipleObjects(count, wait, FALSE, INFINITE) == WAIT_FAILED) return false;
+  if (con.quit != 0) return true;
   INPUT_RECORD records[16];
   DWORD n = 0;
+  if (GetNumberOfConsoleInputEvents(con.in, &n) != 0 && n == 0) return true;  // woken for nothing
   if (ReadConsoleInputW(con.in, records, 16, &n) == 0) return false;
   pending_keys.erase(0, next_key);
   next_key = 0;
@@ -179,6 +274,8 @@ bool owns_console() {
 void wait_for_key() {
   DWORD mode = 0;
   if (!is_console(con.in, mode)) return;
+  const std::wstring prompt = wide("Нажмите любую клавишу, чтобы закрыть окно.\r\n");
+  write_console(GetStdHandle(STD_ERROR_HANDLE), prompt.data(), prompt.size());
   FlushConsoleInputBuffer(con.in);
   for (;;) {
     INPUT_RECORD r;
@@ -197,9 +294,13 @@ void wait_for_key() {
 
 namespace platform {
 
-bool start() {
+Screen start() {
   con.in = GetStdHandle(STD_INPUT_HANDLE);
   con.out = GetStdHandle(STD_OUTPUT_HANDLE);
+  // Keys and text through the handles themselves; should anything use the C
+  // runtime's descriptors, they take bytes as they are too.
+  (void)_setmode(0, _O_BINARY);
+  (void)_setmode(1, _O_BINARY);
   DWORD mode = 0;
   con.keys_from_console = is_console(con.in, con.in_mode);
   con.text_to_console = is_console(con.out, mode);
@@ -211,71 +312,64 @@ bool start() {
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                              nullptr);
   }
-  if (con.screen != INVALID_HANDLE_VALUE && !is_console(con.screen, con.screen_mode))
+  if (con.screen != INVALID_HANDLE_VALUE && !is_console(con.screen, con.screen_mode)) {
+    if (con.screen != con.out) CloseHandle(con.screen);
     con.screen = INVALID_HANDLE_VALUE;
+  }
   start_console();
-  return con.text_to_console;
+
+  Screen screen;
+  screen.terminal = con.text_to_console;
+  screen.adds_cr = false;  // the CR is ours, as in a file
+  screen.can_clear = con.text_to_console;
+  return screen;
 }
 
 // To the console as characters by the CP866 table, whatever its code page;
 // elsewhere as the bytes themselves (WriteFile: no C runtime text mode).
 bool write_out(const char* data, std::size_t size) {
   if (!con.text_to_console) return write_file(con.out, data, size);
-  std::wstring text(size, L'\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto b = static_cast<unsigned char>(data[i]);
-    text[i] = b < 0x80 ? static_cast<wchar_t>(b) : static_cast<wchar_t>(cp866_upper[b - 0x80]);
-  }
-  return write_console(con.out, text.data(), text.size());
+  return write_screen(con.out, {data, size});
 }
+
+// The frame keeps CP866: write_out turns it into characters.
+void to_screen(std::string& out, std::string_view cp866) { out += cp866; }
+
+void screen_clear(std::string& out) { out += vt_clear; }
 
 void clear() {
   if (con.screen == INVALID_HANDLE_VALUE) return;
-  if (con.vt) {
-    static constexpr wchar_t clear[] = L"\x1b[H\x1b[2J";
-    write_console(con.screen, clear, sizeof clear / sizeof clear[0] - 1);
-    return;
-  }
-  // The visible window blanked in the current colours, the cursor at its top.
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (GetConsoleScreenBufferInfo(con.screen, &info) == 0) return;
-  const SMALL_RECT w = info.srWindow;
-  const auto width = static_cast<DWORD>(w.Right - w.Left + 1);
-  for (SHORT y = w.Top; y <= w.Bottom; ++y) {
-    DWORD n = 0;
-    FillConsoleOutputCharacterW(con.screen, L' ', width, COORD{w.Left, y}, &n);
-    FillConsoleOutputAttribute(con.screen, info.wAttributes, width, COORD{w.Left, y}, &n);
-  }
-  SetConsoleCursorPosition(con.screen, COORD{w.Left, w.Top});
+  write_screen(con.screen, vt_clear);
 }
 
 int read_key() {
-  if (!con.keys_from_console) {
-    // Raw bytes through ReadFile: no C runtime text mode to drop CRs or stop at 0x1A.
-    unsigned char byte = 0;
-    DWORD n = 0;
-    if (ReadFile(con.in, &byte, 1, &n, nullptr) != 0 && n == 1) return byte;
-    console::exit(1);  // end of input, or no input at all
-  }
-  while (next_key == pending_keys.size())
+  for (;;) {
+    if (con.quit != 0) return quit_key;
+    if (!con.keys_from_console) {
+      // Raw bytes through ReadFile: no C runtime text mode to drop CRs or
+      // stop at 0x1A. Ctrl-Break cancels the read.
+      unsigned char byte = 0;
+      DWORD n = 0;
+      if (ReadFile(con.in, &byte, 1, &n, nullptr) != 0 && n == 1) return byte;
+      if (con.quit != 0) return quit_key;
+      console::exit(1);  // end of input, or no input at all
+    }
+    if (next_key < pending_keys.size()) return static_cast<unsigned char>(pending_keys[next_key++]);
     if (!read_events()) console::exit(1);
-  return static_cast<unsigned char>(pending_keys[next_key++]);
+  }
 }
 
 void restore() { restore_modes(); }
 
-// UTF-16 to a console, whatever its code page; UTF-8 to a file or pipe.
 void write_error(std::string_view utf8_line) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  write_text_to(err, std::string(utf8_line) + "\n");
   DWORD mode = 0;
-  if (is_console(err, mode)) {
-    const std::wstring line = wide(utf8_line) + L"\r\n";
-    write_console(err, line.data(), line.size());
-    if (owns_console()) wait_for_key();
-  } else {
-    const std::string line = std::string(utf8_line) + "\r\n";
-    write_file(err, line.data(), line.size());
-  }
+  if (is_console(err, mode) && owns_console()) wait_for_key();
+}
+
+bool write_text(std::string_view utf8_text) {
+  return write_text_to(GetStdHandle(STD_OUTPUT_HANDLE), utf8_text);
 }
 
 }  // namespace platform
@@ -287,10 +381,19 @@ namespace files {
 int open_list(const char* path) {
   const std::wstring name = wide(path);
   const int fd = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  if (fd < 0 && errno == EACCES) {
+  if (fd < 0) {
     const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if (errno == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
       errno = EISDIR;  // the C runtime says EACCES for a folder
+    return -1;
+  }
+  // A device (CON, NUL, a serial port) or a pipe is no list to read.
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    (void)_close(fd);
+    errno = not_regular;
+    return -1;
   }
   return fd;
 }

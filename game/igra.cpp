@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "files.h"
 #include "words.h"
 
 namespace game {
@@ -26,6 +27,8 @@ std::array<char, sizeof words::zagadka> otgadka = [] {
 }  // namespace
 
 int igra(std::int16_t popitka) {
+  // The sample list, installed beside the program, stands in for a missing word.txt.
+  if (words::obrazec.empty()) words::obrazec = console::files::sample_list();
   if (const int result = words::vybor(); result != words::gotovo)
     console::fail(words::oshibka(result));
   const char* const zagadka = words::zagadka;

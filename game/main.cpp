@@ -1,8 +1,11 @@
 #include "console.h"
 #include "igra.h"
+#include "spravka.h"
 
-// Games follow one another until an end screen asks for no further one.
-int main() {
+// Games follow one another until an end screen asks for no further one;
+// --help and --version are answered instead.
+int main(int argc, char* argv[]) {
+  if (const auto status = game::spravka(argc, argv)) return *status;
   console::start();
   for (int popitka = 10; popitka != game::konec;)
     popitka = game::igra(static_cast<std::int16_t>(popitka));

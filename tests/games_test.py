@@ -6,6 +6,7 @@ import array
 import fcntl
 import os
 import shlex
+import shutil
 import subprocess
 import tempfile
 import termios
@@ -15,6 +16,8 @@ import unittest
 VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/game/viselica"))
 # A command the game runs under, such as wine for the Windows exe.
 RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", ""))
+# The Windows game writes its messages to a file in CP866, as its board.
+ERRORS = "cp866" if VISELICA.endswith(".exe") else "utf-8"
 
 
 def t(text):
@@ -53,10 +56,20 @@ def first_difference(got, want):
             f"  got:  {show(got)}\n  want: {show(want)}")
 
 
+def lone_copy(test):
+    """A copy of the game placed where no sample list lies beside it."""
+    folder = tempfile.TemporaryDirectory()
+    test.addCleanup(folder.cleanup)
+    os.mkdir(os.path.join(folder.name, "games"))
+    program = os.path.join(folder.name, "games", os.path.basename(VISELICA))
+    shutil.copy2(VISELICA, program)
+    return program
+
+
 class Run:
     """The game in a folder of its own, keys fed through a pipe as the test goes."""
 
-    def __init__(self, test, word_list):
+    def __init__(self, test, word_list, program=VISELICA):
         self.dir = tempfile.TemporaryDirectory()
         test.addCleanup(self.dir.cleanup)
         if word_list is not None:
@@ -66,7 +79,7 @@ class Run:
         test.addCleanup(self.out.close)
         test.addCleanup(self.err.close)
         # A session of its own: no controlling terminal, so clears go nowhere.
-        self.proc = subprocess.Popen(RUNNER + [VISELICA], cwd=self.dir.name,
+        self.proc = subprocess.Popen(RUNNER + [program], cwd=self.dir.name,
                                      stdin=subprocess.PIPE, stdout=self.out, stderr=self.err,
                                      bufsize=0,
                                      start_new_session=True,
@@ -202,20 +215,20 @@ class Games(unittest.TestCase):
 
 
 class BadWordLists(unittest.TestCase):
-    def fails(self, word_list, needle):
-        run = Run(self, word_list)
+    def fails(self, word_list, needle, program=VISELICA):
+        run = Run(self, word_list, program)
         run.keys(b"3")
         status, out, err = run.finish()
         self.assertEqual(status, 1)
         self.assertEqual(out, b"")
-        text = err.decode("utf-8")
+        text = err.decode(ERRORS)
         self.assertIn("word.txt", text)
         self.assertIn(needle, text)
         self.assertEqual(text.count("\n"), 1, text)
         self.assertTrue(text.endswith("\n"))
 
     def test_missing(self):
-        self.fails(None, "нет такого файла")
+        self.fails(None, "нет ни word.txt", lone_copy(self))
 
     def test_empty_or_marked_at_once(self):
         for data in [b"", b"\x1a" + t("кот\n"), b"\r\r"]:
@@ -223,7 +236,7 @@ class BadWordLists(unittest.TestCase):
                 self.fails(data, "нет ни одного слова")
 
     def test_removed_before_a_later_game(self):
-        run = Run(self, t("да\n"))
+        run = Run(self, t("да\n"), lone_copy(self))
         run.keys(t("да"))
         run.drained()
         os.remove(os.path.join(run.dir.name, "word.txt"))
@@ -232,7 +245,7 @@ class BadWordLists(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertEqual(out, crlf(board("**", 10, t("д")) + board("д*", 10, t("а"))
                                    + board("да") + end_screen(10)))
-        self.assertIn("word.txt", err.decode("utf-8"))
+        self.assertIn("word.txt", err.decode(ERRORS))
 
 
 if __name__ == "__main__":

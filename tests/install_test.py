@@ -99,19 +99,25 @@ class Installed(unittest.TestCase):
                 r = run("groff", *options, "-ww", "-z", "-man", os.path.join(self.root, page))
                 self.assertEqual((r.returncode, r.stderr.decode(errors="replace")), (0, ""))
 
-    def test_missing_list_names_the_sample(self):
+    def test_missing_lists_are_both_named(self):
+        sample = os.path.join(self.root, SAMPLE)
+        os.rename(sample, sample + ".away")
+        self.addCleanup(os.rename, sample + ".away", sample)
         with tempfile.TemporaryDirectory() as folder:
             r = run(os.path.join(self.root, GAME), cwd=folder, stdin=subprocess.DEVNULL,
                     env=dict(os.environ, LC_ALL="C.UTF-8"))
         self.assertEqual(r.returncode, 1)
-        self.assertIn(f"(пример списка слов: {PREFIX}/{SAMPLE})\n", r.stderr.decode("utf-8"))
+        self.assertEqual(r.stdout, b"")
+        err = r.stderr.decode("utf-8")
+        self.assertIn("word.txt", err)
+        self.assertIn(f" {sample}\n", err)
 
     def test_one_game_won_on_the_installed_list(self):
         # The word is drawn at random and a fixed key sequence would run out of
-        # attempts, so the test reads the board and guesses from the list.
+        # attempts, so the test reads the board and guesses from the list. The
+        # folder holds no word.txt: the game plays the list installed with it.
         with tempfile.TemporaryDirectory() as folder:
-            shutil.copy(os.path.join(self.root, SAMPLE), os.path.join(folder, "word.txt"))
-            words = read(os.path.join(folder, "word.txt")).decode("cp866").split("\n")[:-1]
+            words = read(os.path.join(self.root, SAMPLE)).decode("cp866").split("\n")[:-1]
             child = pexpect.spawn(os.path.join(self.root, GAME), cwd=folder, encoding="utf-8",
                                   timeout=20, env=dict(os.environ, LC_ALL="C.UTF-8", TERM="xterm"))
             self.addCleanup(child.close, force=True)

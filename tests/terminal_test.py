@@ -114,12 +114,12 @@ def run_in_pane(folder, stdout_file, marker):
 class Pane:
     """The game in an 80x25 tmux pane in a UTF-8 locale, in a folder of its own."""
 
-    def __init__(self, test, words=WORD, stdout_file=None, marker=None):
+    def __init__(self, test, words=WORD, stdout_file=None, marker=None, program=VISELICA):
         self.test = test
         self.dir = make_folder(test, words)
         self.sock = os.path.join(self.dir, "tmux.sock")
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
-        self.env.update(LC_ALL="C.UTF-8", VISELICA=VISELICA)
+        self.env.update(LC_ALL="C.UTF-8", VISELICA=program)
         command = [sys.executable, os.path.abspath(__file__), "--pane", self.dir]
         if stdout_file:
             command += ["--stdout", os.path.join(self.dir, stdout_file)]
@@ -285,7 +285,11 @@ class Restore(unittest.TestCase):
                 pane.assert_ended(status)
 
     def test_missing_word_list(self):
-        pane = Pane(self, words=None)
+        # A copy of the game with no sample list beside it, so no list is found.
+        lone = make_folder(self, words=None)
+        os.mkdir(os.path.join(lone, "games"))
+        program = shutil.copy2(VISELICA, os.path.join(lone, "games", "viselica"))
+        pane = Pane(self, words=None, program=program)
         pane.assert_ended(1)
         self.assertIn("word.txt", "\n".join(pane.screen()))
 

@@ -14,7 +14,8 @@ set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
 set(wine_env "WINEPREFIX=${wine_prefix}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=")
 
 add_test(NAME wine_prefix COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_prefix.sh ${wine_prefix})
-set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300
+                     ENVIRONMENT "${wine_env}")
 # The wine server of the prefix, which outlives the games by a few seconds.
 add_test(NAME wine_stop COMMAND sh -c "${VISELICA_WINESERVER} -k || true")
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}")

@@ -193,4 +193,106 @@ TEST_F(WordList, SameSeedSameLine) {
   EXPECT_EQ(words::zagadka, first);
 }
 
+// ---- which list is played: word.txt, or the sample when there is none ------
+
+// A sample list in the test's folder, under a folder of its own.
+class SampleList : public WordList {
+ protected:
+  void SetUp() override {
+    WordList::SetUp();
+    fs::create_directory("share");
+    sample_ = fs::absolute("share/word.txt").string();
+    words::obrazec = sample_;
+  }
+  void TearDown() override {
+    words::obrazec.clear();
+    WordList::TearDown();
+  }
+  void write_sample(const std::string& bytes) const {
+    std::ofstream(sample_, std::ios::binary) << bytes;
+  }
+  std::string sample_;
+};
+
+TEST_F(SampleList, PlayedOnlyWhenWordTxtDoesNotExist) {
+  write_sample("s1\ns2\n");
+  EXPECT_EQ(choose(2), "s2\n");
+  EXPECT_EQ(counted, 3);
+  write("w1\n");
+  EXPECT_EQ(choose(1), "w1\n");
+  EXPECT_EQ(counted, 2);
+}
+
+TEST_F(SampleList, FailuresOfWordTxtOtherThanMissingAreReportedAsTheirOwn) {
+  write_sample("s1\n");
+  struct Bad {
+    const char* name;
+    void (*make)();
+    int result;
+  };
+  const Bad bad[] = {
+      {"empty", [] { write(""); }, words::pusto},
+      {"a directory", [] { fs::create_directory("word.txt"); }, EISDIR},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("word.txt", 0600), 0); }, words::ne_fail},
+      {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", "word.txt"); },
+       words::ne_fail},
+  };
+  for (const Bad& c : bad) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("word.txt");
+    c.make();
+    EXPECT_EQ(words::vybor(fixed_draw), c.result);
+    const std::string line = words::oshibka(c.result);
+    EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
+    EXPECT_EQ(line.find(sample_), std::string::npos) << line;
+  }
+  EXPECT_NE(words::oshibka(words::ne_fail).find("это не обычный файл"), std::string::npos);
+}
+
+TEST_F(SampleList, NeitherListNamesBothPlaces) {
+  EXPECT_EQ(words::vybor(fixed_draw), words::net_spiska);
+  const std::string line = words::oshibka(words::net_spiska);
+  EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
+  EXPECT_NE(line.find(sample_), std::string::npos) << line;
+  EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+
+  words::obrazec.clear();  // no sample known: word.txt alone is reported
+  EXPECT_EQ(words::vybor(fixed_draw), ENOENT);
+}
+
+TEST_F(SampleList, FailingSampleIsReportedByItsPath) {
+  for (const int want : {words::pusto, EISDIR}) {
+    fs::remove_all(sample_);
+    if (want == EISDIR)
+      fs::create_directory(sample_);
+    else
+      write_sample("\x1a");
+    EXPECT_EQ(words::vybor(fixed_draw), want);
+    const std::string line = words::oshibka(want);
+    EXPECT_NE(line.find(sample_), std::string::npos) << line;
+  }
+}
+
+// The draw runs between the two passes; these change the folder there.
+long make_word_txt(long) {
+  std::ofstream("word.txt", std::ios::binary) << "w1\n";
+  return 1;
+}
+long remove_word_txt(long) {
+  fs::remove("word.txt");
+  return 1;
+}
+
+TEST_F(SampleList, SkipPassReadsTheListTheCountCameFrom) {
+  write_sample("s1\ns2\n");
+  ASSERT_EQ(words::vybor(make_word_txt), words::gotovo);
+  EXPECT_STREQ(words::zagadka, "s1\n");
+
+  // Counted from word.txt, gone before the skip pass: reported, not filled from the sample.
+  EXPECT_EQ(words::vybor(remove_word_txt), ENOENT);
+  const std::string line = words::oshibka(ENOENT);
+  EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
+  EXPECT_EQ(line.find(sample_), std::string::npos) << line;
+}
+
 }  // namespace

@@ -97,12 +97,29 @@ void fclose(File& fp) {
 
 // ---- the word choice --------------------------------------------------------
 
+namespace {
+
+// The list the last word choice read, or failed on.
+std::string spisok = "word.txt";
+
+// What a failed open of the list ends the word choice in.
+int open_failed() { return errno == console::files::not_regular ? ne_fail : errno; }
+
+}  // namespace
+
 int vybor(long (*pick)(long count)) {
   File fp;  // open only during a pass
   long i = 0;
   bool any = false;
 
-  if (!fopen(fp, "word.txt")) return errno;
+  // The counting pass settles which list this game plays: word.txt wins, the
+  // sample stands in only for a word.txt that does not exist.
+  spisok = "word.txt";
+  if (!fopen(fp, "word.txt")) {
+    if (errno != ENOENT || obrazec.empty()) return open_failed();
+    spisok = obrazec;
+    if (!fopen(fp, obrazec.c_str())) return errno == ENOENT ? net_spiska : open_failed();
+  }
   while (!feof(fp)) {
     ++i;
     if (fgets(zagadka, sizeof zagadka, fp) != nullptr) any = true;
@@ -113,7 +130,7 @@ int vybor(long (*pick)(long count)) {
 
   i = pick(i);
 
-  if (!fopen(fp, "word.txt")) return errno;
+  if (!fopen(fp, spisok.c_str())) return open_failed();
   while (i != 0) {
     --i;
     fgets(zagadka, sizeof zagadka, fp);
@@ -130,14 +147,13 @@ int vybor() {
 }
 
 std::string oshibka(int result) {
-  if (result == pusto) return "viselica: в файле word.txt нет ни одного слова";
+  if (result == net_spiska)
+    return "viselica: нет списка слов: нет ни word.txt в текущем каталоге, ни " + spisok;
+  if (result == pusto) return "viselica: в файле " + spisok + " нет ни одного слова";
   const char* reason = nullptr;
   switch (result) {
-#ifdef VISELICA_SAMPLE_LIST
-    case ENOENT: reason = "нет такого файла (пример списка слов: " VISELICA_SAMPLE_LIST ")"; break;
-#else
+    case ne_fail: reason = "это не обычный файл"; break;
     case ENOENT: reason = "нет такого файла"; break;
-#endif
     case EACCES: reason = "нет прав на чтение"; break;
     case EISDIR: reason = "это каталог, а не файл"; break;
     case EIO: reason = "ошибка ввода-вывода"; break;
@@ -146,7 +162,7 @@ std::string oshibka(int result) {
     case ENFILE: reason = "открыто слишком много файлов"; break;
     default: break;
   }
-  std::string line = "viselica: не удалось прочитать word.txt: ";
+  std::string line = "viselica: не удалось прочитать " + spisok + ": ";
   if (reason != nullptr)
     line += reason;
   else

@@ -26,19 +26,27 @@ long random(long n);
 inline constexpr int gotovo = 0;   // a line is in zagadka
 inline constexpr int pusto = -1;   // the list has no line
 inline constexpr int prervano = -2;  // `prervat` asked to stop
+inline constexpr int ne_fail = -3;   // the list is a FIFO, a device or a socket
+inline constexpr int net_spiska = -4;  // neither word.txt nor the sample exists
 // Anything else is the errno of a failed open or read.
 
 // Asked after every block read from the list: true stops the word choice
 // (a hangup or a signal that ends the program). None: never stop.
 inline bool (*prervat)() = nullptr;
 
-// Counts the lines of word.txt, draws one with `pick` (given the count) and
-// reads it into zagadka.
+// The sample list, played when the current folder holds no word.txt: its full
+// path, or empty for none. The game sets it from where it is installed.
+inline std::string obrazec;
+
+// Counts the lines of word.txt (or of the sample, when there is no word.txt),
+// draws one with `pick` (given the count) and reads it into zagadka from the
+// same file.
 int vybor(long (*pick)(long count));
 // The same with the clock-seeded draw.
 int vybor();
 
-// One line of text for the user about what went wrong.
+// One line of text for the user about what the last word choice ended in,
+// `result`, naming the list it read.
 std::string oshibka(int result);
 
 // ---- word.txt in text mode, applied by us on every platform -----------------

@@ -1,0 +1,109 @@
+#include "spravka.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "console.h"
+#include "files.h"
+
+namespace game {
+namespace {
+
+struct Texts {
+  const char* usage;         // the help up to the sample's path
+  const char* sample_known;  // introduces the path on a line of its own
+  const char* sample_unknown;
+  const char* rest;          // the help after the sample's path
+  const char* licence;
+};
+
+// Only characters that KOI8-R, CP1251 and CP866 all have, so that every
+// Russian locale shows the whole text.
+constexpr Texts english{
+    "Usage: viselica [--help | --version]\n"
+    "Hangman for the text console, in Russian: guess the hidden word letter by\n"
+    "letter before your 10 attempts run out.\n"
+    "\n"
+    "  -h, --help     print this help and exit\n"
+    "      --version  print the version and the licence and exit\n"
+    "Any other argument is ignored.\n"
+    "\n"
+    "Every game draws a word from word.txt in the current folder (CP866, one word\n"
+    "a line); where there is none, from the sample list installed with the game",
+    ":\n  ",
+    ".\n",
+    "\n"
+    "Every key is a guess: a key found in the word shows at all its places and\n"
+    "costs nothing, any other key costs one attempt. Keys count exactly as typed,\n"
+    "so case matters; an arrow or a function key makes two guesses. Ctrl-\\ (the\n"
+    "terminal's quit character) ends the game.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  after 3 on the end screen, or any key there but 1 and 2\n"
+    "  1  no word list can be read or it holds no word; key input ended; Ctrl-\\\n",
+    "MIT licence: free to use, change and share, without warranty.\n",
+};
+
+constexpr Texts russian{
+    "Запуск: viselica [--help | --version]\n"
+    "\"Виселица\" для текстовой консоли: угадайте загаданное слово по буквам,\n"
+    "пока не кончились 10 попыток.\n"
+    "\n"
+    "  -h, --help     показать эту справку и выйти\n"
+    "      --version  показать версию и лицензию и выйти\n"
+    "Другие аргументы пропускаются.\n"
+    "\n"
+    "Слово каждой игры берётся из word.txt в текущем каталоге (CP866, одно слово\n"
+    "в строке), а если его там нет, из примера списка, установленного с игрой",
+    ":\n  ",
+    ".\n",
+    "\n"
+    "Каждая клавиша - догадка: клавиша, которая есть в слове, открывается во всех\n"
+    "его местах и ничего не стоит, любая другая стоит одной попытки. Клавиши\n"
+    "сравниваются точно так, как набраны, регистр важен; стрелка или\n"
+    "функциональная клавиша даёт две догадки. Ctrl-\\ (знак выхода терминала)\n"
+    "завершает игру.\n"
+    "\n"
+    "Код возврата:\n"
+    "  0  после 3 на экране после игры или любой клавиши там, кроме 1 и 2\n"
+    "  1  список слов не читается или в нём нет слов; ввод клавиш кончился; Ctrl-\\\n",
+    "Лицензия MIT: можно свободно использовать, изменять и распространять,\n"
+    "без каких-либо гарантий.\n",
+};
+
+bool set(const char* value) { return value != nullptr && *value != '\0'; }
+
+}  // namespace
+
+bool po_russki(const char* lc_all, const char* lc_messages, const char* lang) {
+  const char* name = set(lc_all) ? lc_all : set(lc_messages) ? lc_messages : lang;
+  if (!set(name) || std::strncmp(name, "ru", 2) != 0) return false;
+  // A locale name is language[_territory][.codeset][@modifier].
+  return name[2] == '\0' || std::strchr("_.@", name[2]) != nullptr;
+}
+
+std::optional<std::string> spravka(std::string_view arg, bool russian, std::string_view sample) {
+  const Texts& texts = russian ? game::russian : english;
+  if (arg == "--version") return std::string("viselica " VISELICA_VERSION "\n") + texts.licence;
+  if (arg != "--help" && arg != "-h") return std::nullopt;
+  std::string text = texts.usage;
+  if (sample.empty()) {
+    text += texts.sample_unknown;
+  } else {
+    text += texts.sample_known;
+    text += sample;
+    text += '\n';
+  }
+  return text + texts.rest;
+}
+
+std::optional<int> spravka(int argc, char* argv[]) {
+  if (argc < 2) return std::nullopt;
+  const bool russian = po_russki(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                 std::getenv("LANG"));
+  const auto text = spravka(argv[1], russian, console::files::sample_list());
+  if (!text) return std::nullopt;
+  return console::write_text(*text) ? 0 : 1;
+}
+
+}  // namespace game

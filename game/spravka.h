@@ -1,0 +1,27 @@
+#pragma once
+// What the program answers to --help, -h and --version instead of playing.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace game {
+
+// Whether messages are to be in Russian, by the locale variables as the C
+// library picks the messages' locale: LC_ALL, else LC_MESSAGES, else LANG,
+// the first one set and not empty (a null pointer is unset).
+bool po_russki(const char* lc_all, const char* lc_messages, const char* lang);
+
+// The text, in UTF-8, that answers `arg` as the first argument: the usage for
+// "--help" and "-h", the version and licence for "--version"; none for any
+// other argument, which the game ignores. `sample` is the path of the sample
+// list, empty when unknown.
+std::optional<std::string> spravka(std::string_view arg, bool russian, std::string_view sample);
+
+// Prints the answer to argv[1] when there is one, in the locale's language
+// and encoding, without touching the terminal or any word list. Returns the
+// exit status then (0, or 1 when standard output failed); none when the game
+// is to play.
+std::optional<int> spravka(int argc, char* argv[]);
+
+}  // namespace game

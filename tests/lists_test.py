@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Which word list the real executable plays: word.txt in the current folder, or
+the sample list installed beside the program when there is none; and word.txt
+files that are no regular file, refused at once with the terminal given back."""
+
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/game/viselica"))
+SAMPLE = os.path.join("share", "games", "viselica", "word.txt")  # under the program's prefix
+DEADLINE = 20  # seconds for any one run, sanitizers included
+
+
+def t(text):
+    return text.encode("cp866")
+
+
+MASK = t("Угаданные символы: ")
+WON = t("Вы выиграли.")
+
+
+class Lists(unittest.TestCase):
+    def folder(self):
+        path = tempfile.mkdtemp(prefix="viselica-lists-")
+        self.addCleanup(shutil.rmtree, path, True)
+        return path
+
+    def lone_copy(self, sample=None):
+        """A copy of the game as <prefix>/games/viselica; its sample list holds
+        `sample` (bytes) or, for None, is not there. Returns (program, sample path)."""
+        prefix = self.folder()
+        os.mkdir(os.path.join(prefix, "games"))
+        program = shutil.copy2(VISELICA, os.path.join(prefix, "games", "viselica"))
+        sample_path = os.path.join(prefix, SAMPLE)
+        if sample is not None:
+            os.makedirs(os.path.dirname(sample_path))
+            with open(sample_path, "wb") as f:
+                f.write(sample)
+        return program, sample_path
+
+    def start(self, program, cwd, stdin=subprocess.PIPE):
+        out = open(os.path.join(self.folder(), "out"), "wb+")
+        err = open(os.path.join(self.folder(), "err"), "wb+")
+        self.addCleanup(out.close)
+        self.addCleanup(err.close)
+        game = subprocess.Popen([program], cwd=cwd, stdin=stdin, stdout=out, stderr=err,
+                                start_new_session=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.addCleanup(lambda: game.poll() is None and (game.kill(), game.wait()))
+        return game, out, err
+
+    def finish(self, game, out, err, keys=b""):
+        """Sends the last keys and returns (status, stdout, stderr) within the deadline."""
+        try:
+            if game.stdin is not None:
+                game.communicate(keys, timeout=DEADLINE)
+            status = game.wait(DEADLINE)
+        except subprocess.TimeoutExpired:
+            self.fail(f"the game did not end within {DEADLINE} s")
+        out.seek(0)
+        err.seek(0)
+        return status, out.read(), err.read().decode("utf-8")
+
+    def play(self, program, cwd, keys=b""):
+        return self.finish(*self.start(program, cwd), keys)
+
+    def one_line(self, err, *parts):
+        self.assertTrue(err.endswith("\n") and err.count("\n") == 1, err)
+        for part in parts:
+            self.assertIn(part, err)
+
+
+class Fallback(Lists):
+    def test_local_word_txt_wins_and_the_sample_stands_in_for_none(self):
+        program, _ = self.lone_copy(t("да\n"))
+        for local, keys, mask in ((t("кот\n"), t("кот3"), b"***"), (None, t("да3"), b"**")):
+            with self.subTest(local=local):
+                cwd = self.folder()
+                if local is not None:
+                    with open(os.path.join(cwd, "word.txt"), "wb") as f:
+                        f.write(local)
+                status, out, err = self.play(program, cwd, keys)
+                self.assertEqual((status, err), (0, ""))
+                self.assertTrue(out.startswith(t('Игра "Виселица"')), out[:40])
+                self.assertIn(MASK + mask + b"\r\n", out)
+                self.assertIn(WON, out)
+
+    def test_no_list_anywhere_names_both_places(self):
+        program, sample = self.lone_copy()
+        status, out, err = self.play(program, self.folder(), b"3")
+        self.assertEqual((status, out), (1, b""))
+        self.one_line(err, "word.txt", f" {sample}\n")
+
+    def test_sample_that_fails_is_named(self):
+        program, sample = self.lone_copy(b"\x1a\r\n")
+        status, out, err = self.play(program, self.folder(), b"3")
+        self.assertEqual((status, out), (1, b""))
+        self.one_line(err, f"в файле {sample} нет ни одного слова")
+
+    def test_build_tree_game_plays_its_sample_from_an_empty_folder(self):
+        sample = os.path.join(os.path.dirname(os.path.dirname(VISELICA)), SAMPLE)
+        with open(sample, "rb") as f:
+            words = f.read().decode("cp866").split("\n")[:-1]
+        letters = "оеаинтсрвлкмдпуяыьгзбчйхжшюцщэфъё"
+        status, out, err = self.play(VISELICA, self.folder(), t(letters) + b"3")
+        self.assertEqual((status, err), (0, ""))
+        # The last mask drawn shows every letter guessed so far: a sample word fits it.
+        mask = out.split(MASK)[-1].split(b"\r\n")[0].decode("cp866")
+        self.assertTrue(any(len(w) == len(mask) and all(m in ("*", c) for m, c in zip(mask, w))
+                            for w in words), mask)
+
+
+class Refused(Lists):
+    """word.txt that is no regular file, on a pty: the game goes raw first."""
+
+    def refused(self, make, reason):
+        cwd = self.folder()
+        make(os.path.join(cwd, "word.txt"))
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        before = termios.tcgetattr(slave)
+        started = time.monotonic()
+        status, out, err = self.finish(*self.start(VISELICA, cwd, stdin=slave))
+        self.assertLess(time.monotonic() - started, DEADLINE / 2)
+        self.assertEqual(status, 1, err)
+        self.one_line(err, "word.txt", reason)
+        self.assertNotIn("\r", out.decode("cp866").replace("\r\n", ""))  # no board drawn
+        self.assertNotIn(MASK, out)
+        self.assertEqual(termios.tcgetattr(slave), before)
+
+    def test_not_regular_files(self):
+        def bound_socket(path):
+            s = socket.socket(socket.AF_UNIX)
+            self.addCleanup(s.close)
+            s.bind(path)
+
+        for name, make in (("a FIFO", os.mkfifo),
+                           ("a link to /dev/zero", lambda p: os.symlink("/dev/zero", p)),
+                           ("a link to /dev/null", lambda p: os.symlink("/dev/null", p)),
+                           ("a socket", bound_socket)):
+            with self.subTest(name):
+                self.refused(make, "это не обычный файл")
+
+    def test_directory_keeps_its_message(self):
+        self.refused(os.mkdir, "это каталог, а не файл")
+
+    @staticmethod
+    def reading_keys(pid):
+        with open(f"/proc/{pid}/syscall") as f:
+            call = f.read().split()
+        # read (x86-64, arm64) on descriptor 0, or the key wait's ppoll (x86-64, arm64)
+        return len(call) > 1 and (call[0] in ("271", "73") or call[0] in ("0", "63") and call[1] == "0x0")
+
+    def test_fifo_at_a_later_game(self):
+        cwd = self.folder()
+        word_txt = os.path.join(cwd, "word.txt")
+        with open(word_txt, "wb") as f:
+            f.write(t("да\n"))
+        game, out, err = self.start(VISELICA, cwd)
+        game.stdin.write(t("да"))
+        game.stdin.flush()
+        # Output to a file is held in blocks, so wait for the end screen's key
+        # read instead: the game blocked in its key wait.
+        end = time.monotonic() + DEADLINE
+        while not self.reading_keys(game.pid):
+            if time.monotonic() > end or game.poll() is not None:
+                self.fail("the first game did not reach its end screen")
+            time.sleep(0.01)
+        os.remove(word_txt)
+        os.mkfifo(word_txt)
+        status, played, message = self.finish(game, out, err, b"1")
+        self.assertEqual(status, 1, message)
+        self.one_line(message, "это не обычный файл")
+        self.assertTrue(played.endswith(t("3 - Выход из программы")), played[-40:])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
