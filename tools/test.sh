@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds with g++ and with clang++ (warnings are errors in both) and runs every test.
+# Builds with g++ and with clang++ (warnings are errors in both) and for Windows,
+# and runs every test.
 set -eu
 cd "$(dirname "$0")/.."
 sh tools/deps.sh test
@@ -8,6 +9,12 @@ for preset in default clang; do
   cmake --build --preset "$preset"
 done
 ctest --preset default
+
+# The Windows game, cross-built with mingw-w64 (warnings are errors there too):
+# the games, the console and the package tested under wine.
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+ctest --preset windows
 
 # The whole suite again under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer (clang++; the fuzz seeds replay there too).
