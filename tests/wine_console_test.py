@@ -5,6 +5,7 @@ key events and its text comes out through WriteConsoleW, as in a Windows
 console window."""
 
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -122,6 +123,29 @@ class Console(unittest.TestCase):
         self.assertTrue(got.endswith("\r\n3 - Выход из программы".encode("cp866")), got)
         self.assertNotIn(b"\x1b", got)
         self.assertEqual(got.count(b"\n"), got.count(b"\r\n"), got)
+
+    def test_clear_and_board_reach_the_console_in_one_write(self):
+        # wine's trace of the console calls shows each WriteConsoleW: its
+        # handle, the start of its text (escaped) and its length.
+        pane = Pane(self, "да", lambda exe: "WINEDEBUG=trace+console "
+                    f"{shlex.join(RUNNER + [exe])} 2>trace")
+        pane.wait_screen(board("**", 10), "no first board")
+        pane.type("д")
+        pane.wait_screen(board("д*", 10), "no second board")
+        pane.type("а")
+        pane.wait_screen(["Вы выиграли."], "no end screen")
+        pane.type("3")
+        self.assertEqual(pane.status(), 0)
+        with open(os.path.join(pane.dir, "trace"), encoding="ascii", errors="replace") as f:
+            calls = re.findall(r":WriteConsoleW \((\w+),L\"(.*?)\"(?:\.\.\.)?,(\d+),", f.read())
+        clear = r"\001b[H\001b[2J"
+        # A key's echo, then the clear and the whole next screen; the end
+        # screen follows the last board in the same write.
+        self.assertEqual([text.startswith(clear) for _, text, _ in calls[:1]], [True], calls)
+        self.assertEqual([clear in text for _, text, _ in calls[1:3]], [True, True], calls)
+        self.assertTrue(all(int(size) > 120 for _, _, size in calls[:3]), calls)
+        self.assertEqual([text for _, text, _ in calls[3:]], [r"\r\n"], calls)
+        self.assertEqual(len({handle for handle, _, _ in calls}), 1, calls)
 
     def test_an_error_waits_for_a_key_in_a_window_of_its_own(self):
         pane = Pane(self, None, lambda exe: shlex.join(RUNNER + [exe]))
