@@ -110,6 +110,19 @@ class Console(unittest.TestCase):
         pane.type("3")
         self.assertEqual(pane.status(), 0)
 
+    def test_whatever_the_console_code_page_and_leaving_it_as_it_was(self):
+        # 437 has no Cyrillic; 1251 has it at other bytes than CP866.
+        for page in ["437", "1251"]:
+            with self.subTest(page=page):
+                pane = Pane(self, "кот", lambda exe: shlex.join(
+                    RUNNER + ["cmd", "/c", f"chcp {page} >nul & viselica.exe & chcp"]))
+                pane.wait_screen(board("***", 10), "no first board")
+                pane.type("к")
+                pane.wait_screen(board("к**", 10), "a Cyrillic key was no hit")
+                pane.type("от3")
+                pane.poll(lambda: pane.ended() or None, "the game did not end")
+                self.assertEqual(pane.screen()[-1], f"Active code page: {page}")
+
     def test_output_to_a_file_gets_the_bytes_and_the_console_the_clears(self):
         pane = Pane(self, "да", lambda exe: f"echo before the game; {shlex.join(RUNNER + [exe])} >out")
         out = os.path.join(pane.dir, "out")
