@@ -123,6 +123,19 @@ class Console(unittest.TestCase):
                 pane.poll(lambda: pane.ended() or None, "the game did not end")
                 self.assertEqual(pane.screen()[-1], f"Active code page: {page}")
 
+    def test_the_console_modes_come_back(self):
+        # cmd reads a line after the game: with the console's line editing
+        # and echo back, the typed line shows and arrives whole.
+        pane = Pane(self, "да", lambda exe: shlex.join(
+            RUNNER + ["cmd", "/v:on", "/c", "viselica.exe & set /p X=line? & echo got [!X!]"]))
+        pane.wait_screen(board("**", 10), "no first board")
+        pane.type("да3")
+        pane.poll(lambda: pane.screen()[-1:] == ["line?"], "cmd did not ask for a line")
+        pane.type("abc")
+        pane.keys("Enter")
+        self.assertEqual(pane.status(), 0)
+        self.assertEqual(pane.screen()[-2:], ["line? abc", "got [abc]"])
+
     def test_output_to_a_file_gets_the_bytes_and_the_console_the_clears(self):
         pane = Pane(self, "да", lambda exe: f"echo before the game; {shlex.join(RUNNER + [exe])} >out")
         out = os.path.join(pane.dir, "out")
