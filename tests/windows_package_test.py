@@ -57,6 +57,18 @@ class Package(unittest.TestCase):
         self.assertTrue(game.stdout.startswith('Игра "Виселица"\r\n'.encode("cp866")), game.stdout)
         self.assertIn("Угаданные символы: *".encode("cp866"), game.stdout)
 
+    def test_a_folder_named_word_txt_is_refused_and_not_the_sample_played(self):
+        prefix = self.folder()
+        run(["cmake", "--install", BUILD, "--prefix", prefix])
+        elsewhere = self.folder()
+        os.mkdir(os.path.join(elsewhere, "word.txt"))
+        game = subprocess.run(RUNNER + [os.path.join(prefix, "viselica.exe")], cwd=elsewhere,
+                              input=b"3", capture_output=True, timeout=TIMEOUT)
+        self.assertEqual((game.returncode, game.stdout), (1, b""))
+        message = game.stderr.decode("cp866")
+        self.assertTrue(message.startswith("viselica: ") and message.endswith("\r\n"), message)
+        self.assertIn("word.txt: это каталог", message)
+
     def test_help_names_the_sample_beside_the_exe(self):
         prefix = self.folder()
         run(["cmake", "--install", BUILD, "--prefix", prefix])
