@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "keys.h"
+
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "cp866.h"
@@ -106,6 +109,59 @@ TEST(WinKeys, AltOnTheNumericPadComposesACharacterGivenAtAltsKeyUp) {
   EXPECT_EQ(key_bytes({false, 1, 0x12, 0x38, u'ж', numlock}), "\xA6");
   // Alt let go after an ordinary key brings no character and gives nothing.
   EXPECT_EQ(key_bytes({false, 1, 0x12, 0x38, 0, 0}), "");
+}
+
+// The bytes the terminal decoder gives for `sequence`, typed all at once.
+std::string from_terminal(const std::string& sequence) {
+  console::KeyDecoder d([](std::string_view bytes) { return static_cast<unsigned char>(bytes[0]); });
+  for (const char c : sequence) d.feed(static_cast<unsigned char>(c), 0);
+  d.tick(console::KeyDecoder::esc_wait);
+  std::string out;
+  while (const auto k = d.next()) out += static_cast<char>(*k);
+  return out;
+}
+
+// A key with modifiers gives the same bytes from a Windows console as from
+// a terminal: xterm's "Esc [ 1 ; m X" and "Esc [ n ; m ~" against the
+// console's key event with the same modifiers held.
+TEST(WinKeys, ModifiedKeysAgreeWithTheTerminal) {
+  struct Key {
+    const char* xterm;  // the sequence with "%" where the modifier parameter goes
+    std::uint16_t vk, scan;
+    std::uint32_t state;
+  };
+  const Key keys[] = {
+      {"\x1b[1;%A", 0x26, 0x48, ext}, {"\x1b[1;%B", 0x28, 0x50, ext},
+      {"\x1b[1;%C", 0x27, 0x4D, ext}, {"\x1b[1;%D", 0x25, 0x4B, ext},
+      {"\x1b[1;%H", 0x24, 0x47, ext}, {"\x1b[1;%F", 0x23, 0x4F, ext},
+      {"\x1b[5;%~", 0x21, 0x49, ext}, {"\x1b[6;%~", 0x22, 0x51, ext},
+      {"\x1b[2;%~", 0x2D, 0x52, ext}, {"\x1b[3;%~", 0x2E, 0x53, ext},
+      {"\x1b[1;%P", 0x70, 0x3B, 0},   {"\x1b[1;%S", 0x73, 0x3E, 0},
+      {"\x1b[15;%~", 0x74, 0x3F, 0},  {"\x1b[21;%~", 0x79, 0x44, 0},
+      {"\x1b[23;%~", 0x7A, 0x57, 0},  {"\x1b[24;%~", 0x7B, 0x58, 0},
+  };
+  const std::pair<char, std::uint32_t> mods[] = {
+      {'2', shift}, {'5', lctrl}, {'3', lalt}, {'7', lalt | rctrl}, {'4', lalt | shift}};
+  for (const Key& k : keys) {
+    for (const auto& [param, state] : mods) {
+      std::string sequence = k.xterm;
+      sequence[sequence.find('%')] = param;
+      const std::string terminal = from_terminal(sequence);
+      EXPECT_EQ(terminal.size(), 2U) << sequence.substr(1);  // 0 and a scan code
+      EXPECT_EQ(key_bytes(down(k.vk, k.scan, 0, k.state | state)), terminal)
+          << sequence.substr(1);
+    }
+  }
+  // Alt with a character key is Esc and the character on a terminal.
+  for (const auto& [latin, vk, scan] :
+       {std::tuple{'a', 'A', 0x1E}, {'z', 'Z', 0x2C}, {'1', '1', 0x02}, {'0', '0', 0x0B},
+        {'-', 0xBD, 0x0C}, {'/', 0xBF, 0x35}}) {
+    EXPECT_EQ(key_bytes(down(static_cast<std::uint16_t>(vk), static_cast<std::uint16_t>(scan),
+                             static_cast<char16_t>(latin), lalt)),
+              from_terminal(std::string("\x1b") + latin))
+        << "Alt+" << latin;
+  }
+  EXPECT_EQ(key_bytes(down(0x09, 0x0F, u'\t', shift)), from_terminal("\x1b[Z"));
 }
 
 TEST(WinKeys, EveryCp866CharacterMapsBack) {
