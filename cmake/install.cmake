@@ -4,6 +4,12 @@
 # pages in section 6, a desktop entry. `cpack --preset deb` makes the package
 # from the `package` build, which installs under /usr.
 
+# The Windows game installs as a folder of its own instead.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/install-windows.cmake)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 set(VISELICA_GAMESDIR games)

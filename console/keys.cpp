@@ -4,15 +4,17 @@
 #include <utility>
 
 #include "cp866.h"
+#include "scancodes.h"
 
 namespace console {
 namespace {
 
 constexpr unsigned char esc = 0x1B;
 
-// Modifier bits as xterm counts them: its "Esc [ 1 ; m X" has m = 1 + bits.
-// Meta counts as Alt.
-enum : unsigned { shift = 1, alt = 2, ctrl = 4, meta = 8 };
+using scancodes::alt;
+using scancodes::ctrl;
+using scancodes::shift;
+using scancodes::with_mods;
 
 struct Spelling {
   std::string_view text;  // the bytes after Esc, modifier parameter taken out
@@ -25,7 +27,7 @@ struct Spelling {
 // and PuTTY send "[n~"; the Linux console sends "[[A".."[[E" for F1..F5 and
 // "[25~".."[34~" for Shift+F1..F8 (rxvt means Shift+F3..F10 by these and
 // loses that fight); rxvt spells Shift and Ctrl arrows with lower-case
-// finals. A single character after Esc is Alt with that key.
+// finals. A single character after Esc is Alt with that key (alt_with).
 constexpr Spelling spellings[] = {
     {"[A", 0x48}, {"OA", 0x48}, {"[a", 0x48, shift}, {"Oa", 0x48, ctrl},
     {"[B", 0x50}, {"OB", 0x50}, {"[b", 0x50, shift}, {"Ob", 0x50, ctrl},
@@ -44,45 +46,7 @@ constexpr Spelling spellings[] = {
     {"[23~", 0x85}, {"[24~", 0x86},
     {"[25~", 0x3B, shift}, {"[26~", 0x3C, shift}, {"[28~", 0x3D, shift}, {"[29~", 0x3E, shift},
     {"[31~", 0x3F, shift}, {"[32~", 0x40, shift}, {"[33~", 0x41, shift}, {"[34~", 0x42, shift},
-    // Alt with a character key: its scan code already is the Alt code.
-    {"q", 0x10}, {"w", 0x11}, {"e", 0x12}, {"r", 0x13}, {"t", 0x14}, {"y", 0x15}, {"u", 0x16},
-    {"i", 0x17}, {"o", 0x18}, {"p", 0x19}, {"[", 0x1A}, {"]", 0x1B},
-    {"a", 0x1E}, {"s", 0x1F}, {"d", 0x20}, {"f", 0x21}, {"g", 0x22}, {"h", 0x23}, {"j", 0x24},
-    {"k", 0x25}, {"l", 0x26}, {";", 0x27}, {"'", 0x28}, {"`", 0x29}, {"\\", 0x2B},
-    {"z", 0x2C}, {"x", 0x2D}, {"c", 0x2E}, {"v", 0x2F}, {"b", 0x30}, {"n", 0x31}, {"m", 0x32},
-    {",", 0x33}, {".", 0x34}, {"/", 0x35},
-    {"1", 0x78}, {"2", 0x79}, {"3", 0x7A}, {"4", 0x7B}, {"5", 0x7C}, {"6", 0x7D}, {"7", 0x7E},
-    {"8", 0x7F}, {"9", 0x80}, {"0", 0x81}, {"-", 0x82}, {"=", 0x83},
 };
-
-// The cursor pad's Ctrl codes, which follow no rule; its Alt codes are the
-// plain ones plus 0x50.
-constexpr std::array<std::pair<unsigned char, unsigned char>, 10> ctrl_pad = {{
-    {0x47, 0x77}, {0x48, 0x8D}, {0x49, 0x84}, {0x4B, 0x73}, {0x4D, 0x74},
-    {0x4F, 0x75}, {0x50, 0x91}, {0x51, 0x76}, {0x52, 0x92}, {0x53, 0x93},
-}};
-
-// The scan code of `scan` with `mods` held. Of several modifiers the PC
-// keeps one, Alt before Ctrl before Shift; Shift on the cursor pad changes
-// nothing.
-unsigned char with_mods(unsigned char scan, unsigned mods) {
-  // 0 none, 1 Shift, 2 Ctrl, 3 Alt
-  const std::size_t held = (mods & (alt | meta)) != 0 ? 3
-                           : (mods & ctrl) != 0       ? 2
-                           : (mods & shift) != 0      ? 1
-                                                      : 0;
-  if (held == 0) return scan;
-  if (scan >= 0x3B && scan <= 0x44)  // F1..F10: a run of ten codes for each modifier
-    return static_cast<unsigned char>(scan + std::array{0, 0x19, 0x23, 0x2D}[held]);
-  if (scan == 0x85 || scan == 0x86)  // F11, F12: a pair for each modifier
-    return static_cast<unsigned char>(scan + 2 * held);
-  for (const auto& [plain, with_ctrl] : ctrl_pad) {
-    if (plain != scan) continue;
-    if (held == 3) return static_cast<unsigned char>(scan + 0x50);
-    return held == 2 ? with_ctrl : scan;
-  }
-  return scan;
-}
 
 const Spelling* find(std::string_view text) {
   for (const Spelling& s : spellings)
@@ -180,8 +144,8 @@ class Parser {
   }
 
   static Step alt_with(char latin_key, std::size_t used) {
-    const Spelling* s = find(std::string_view(&latin_key, 1));
-    return s ? extended(used, s->scan, false) : key(1, esc);
+    const unsigned char code = scancodes::alt_code(scancodes::make_of(latin_key));
+    return code != 0 ? extended(used, code, false) : key(1, esc);
   }
 
   // Esc [ or Esc O and what follows; `mods` are held on top of what it says.

@@ -5,6 +5,7 @@ compared byte for byte with what the texts of the board and the end screen make.
 import array
 import fcntl
 import os
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -13,6 +14,10 @@ import time
 import unittest
 
 VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/game/viselica"))
+# A command the game runs under, such as wine for the Windows exe.
+RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", ""))
+# The Windows game writes its messages to a file in CP866, as its board.
+ERRORS = "cp866" if VISELICA.endswith(".exe") else "utf-8"
 
 
 def t(text):
@@ -56,7 +61,7 @@ def lone_copy(test):
     folder = tempfile.TemporaryDirectory()
     test.addCleanup(folder.cleanup)
     os.mkdir(os.path.join(folder.name, "games"))
-    program = os.path.join(folder.name, "games", "viselica")
+    program = os.path.join(folder.name, "games", os.path.basename(VISELICA))
     shutil.copy2(VISELICA, program)
     return program
 
@@ -74,8 +79,9 @@ class Run:
         test.addCleanup(self.out.close)
         test.addCleanup(self.err.close)
         # A session of its own: no controlling terminal, so clears go nowhere.
-        self.proc = subprocess.Popen([program], cwd=self.dir.name, stdin=subprocess.PIPE,
-                                     stdout=self.out, stderr=self.err, bufsize=0,
+        self.proc = subprocess.Popen(RUNNER + [program], cwd=self.dir.name,
+                                     stdin=subprocess.PIPE, stdout=self.out, stderr=self.err,
+                                     bufsize=0,
                                      start_new_session=True,
                                      env=dict(os.environ, LC_ALL="C.UTF-8"))
         test.addCleanup(self.kill)
@@ -218,7 +224,7 @@ class BadWordLists(unittest.TestCase):
         status, out, err = run.finish()
         self.assertEqual(status, 1)
         self.assertEqual(out, b"")
-        text = err.decode("utf-8")
+        text = err.decode(ERRORS)
         self.assertIn("word.txt", text)
         self.assertIn(needle, text)
         self.assertEqual(text.count("\n"), 1, text)
@@ -242,7 +248,7 @@ class BadWordLists(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertEqual(out, crlf(board("**", 10, t("д")) + board("д*", 10, t("а"))
                                    + board("да") + end_screen(10)))
-        self.assertIn("word.txt", err.decode("utf-8"))
+        self.assertIn("word.txt", err.decode(ERRORS))
 
 
 if __name__ == "__main__":

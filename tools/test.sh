@@ -95,6 +95,14 @@ else
 fi
 if [ "$built_default" = yes ]; then tests default; else not_run "ctest --preset default" "the build failed"; fi
 
+# The Windows game, cross-built with mingw-w64 (warnings are errors there too):
+# the games, the console and the package tested under wine.
+if stage "build for Windows with mingw-w64 (windows preset)" build windows; then
+  tests windows
+else
+  not_run "ctest --preset windows" "the build failed"
+fi
+
 # The whole suite again under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer (clang++; the fuzz seeds replay there too).
 if stage "build with sanitizers (sanitize preset)" build sanitize; then

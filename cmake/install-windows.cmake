@@ -1,0 +1,24 @@
+# The Windows game is one folder: viselica.exe with the sample word.txt
+# beside it (where the game finds it from its own path), the README and the
+# licence as text files a double click opens. `cpack -G ZIP` in the build
+# folder makes viselica-<version>-win64.zip of it.
+
+# The build tree holds the sample where the game looks: beside the exe.
+configure_file(${PROJECT_SOURCE_DIR}/word.txt ${PROJECT_BINARY_DIR}/game/word.txt COPYONLY)
+
+install(TARGETS viselica RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/word.txt DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+foreach(licence IN ITEMS LICENSE LICENSE.txt LICENSE.md COPYING)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${licence})
+    install(FILES ${PROJECT_SOURCE_DIR}/${licence} DESTINATION . RENAME LICENSE.txt)
+    break()
+  endif()
+endforeach()
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME viselica)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hangman game for the text console, in Russian")
+set(CPACK_PACKAGE_FILE_NAME viselica-${PROJECT_VERSION}-win64)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

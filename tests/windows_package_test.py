@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""The Windows game as a Windows user gets it: one exe that needs no DLL of
+ours, installed beside its sample list, and the zip of that folder; the exe
+run under wine from its installed place."""
+
+import os
+import re
+import shlex
+import subprocess
+import tempfile
+import unittest
+import zipfile
+
+VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/windows/game/viselica.exe"))
+BUILD = os.path.abspath(os.environ.get("VISELICA_BUILD_DIR", "build/windows"))
+OBJDUMP = os.environ.get("VISELICA_OBJDUMP", "x86_64-w64-mingw32-objdump")
+RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", "wine"))
+TIMEOUT = 120
+
+# What every Windows has; a DLL of the compiler's (libstdc++-6.dll,
+# libgcc_s_seh-1.dll, libwinpthread-1.dll) would have to lie beside the exe.
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll"}
+CONTENTS = {"viselica.exe", "word.txt", "README.txt", "LICENSE.txt"}
+
+
+def version():
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+        return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.+)$", f.read(), re.M).group(1)
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, timeout=TIMEOUT, check=True, **kwargs)
+
+
+class Package(unittest.TestCase):
+    def folder(self):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        return tmp.name
+
+    def test_the_exe_needs_no_dll_beside_it(self):
+        dump = run([OBJDUMP, "-p", VISELICA], text=True).stdout
+        dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
+        self.assertTrue(dlls, dump)
+        self.assertLessEqual(dlls, SYSTEM_DLLS)
+
+    def test_installed_side_by_side_and_played_from_elsewhere(self):
+        prefix = self.folder()
+        run(["cmake", "--install", BUILD, "--prefix", prefix])
+        self.assertEqual(set(os.listdir(prefix)), CONTENTS)
+        # No word.txt in the current folder: the sample beside the exe plays.
+        # Every word of it starts with a letter of the board's mask of stars.
+        elsewhere = self.folder()
+        game = subprocess.run(RUNNER + [os.path.join(prefix, "viselica.exe")], cwd=elsewhere,
+                              input=b"3", capture_output=True, timeout=TIMEOUT)
+        self.assertEqual((game.returncode, game.stderr), (1, b""))
+        self.assertTrue(game.stdout.startswith('Игра "Виселица"\r\n'.encode("cp866")), game.stdout)
+        self.assertIn("Угаданные символы: *".encode("cp866"), game.stdout)
+
+    def test_a_folder_named_word_txt_is_refused_and_not_the_sample_played(self):
+        prefix = self.folder()
+        run(["cmake", "--install", BUILD, "--prefix", prefix])
+        elsewhere = self.folder()
+        os.mkdir(os.path.join(elsewhere, "word.txt"))
+        game = subprocess.run(RUNNER + [os.path.join(prefix, "viselica.exe")], cwd=elsewhere,
+                              input=b"3", capture_output=True, timeout=TIMEOUT)
+        self.assertEqual((game.returncode, game.stdout), (1, b""))
+        message = game.stderr.decode("cp866")
+        self.assertTrue(message.startswith("viselica: ") and message.endswith("\r\n"), message)
+        self.assertIn("word.txt: это каталог", message)
+
+    def test_help_names_the_sample_beside_the_exe(self):
+        prefix = self.folder()
+        run(["cmake", "--install", BUILD, "--prefix", prefix])
+        out = run(RUNNER + [os.path.join(prefix, "viselica.exe"), "--help"],
+                  env=dict(os.environ, LC_ALL="C")).stdout
+        self.assertIn(b"\r\n  Z:" + prefix.replace("/", "\\").encode() + b"\\word.txt\r\n", out)
+        out = run(RUNNER + [os.path.join(prefix, "viselica.exe"), "--version"]).stdout
+        self.assertTrue(out.startswith(f"viselica {version()}\r\n".encode()), out)
+
+    def test_zip(self):
+        out = self.folder()
+        run(["cpack", "-G", "ZIP", "-B", out], cwd=BUILD)
+        name = f"viselica-{version()}-win64"
+        with zipfile.ZipFile(os.path.join(out, name + ".zip")) as z:
+            files = {n for n in z.namelist() if not n.endswith("/")}
+            self.assertEqual(files, {f"{name}/{f}" for f in CONTENTS})
+            with open(os.path.join(BUILD, "game", "word.txt"), "rb") as sample:
+                self.assertEqual(z.read(f"{name}/word.txt"), sample.read())
+            exe = z.read(f"{name}/viselica.exe")
+        self.assertEqual(exe[:2], b"MZ")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""The Windows game in a console: wine's console on a tmux pane, whose screen
+the tests read and whose keys they type. The keys reach the game as console
+key events and its text comes out through WriteConsoleW, as in a Windows
+console window."""
+
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/windows/game/viselica.exe"))
+RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", "wine"))
+DEADLINE = 30.0  # seconds any one awaited state may take: wine starts slowly
+
+TITLE = 'Игра "Виселица"'
+GALLOWS = ["  ╔/═══╗", "  ║    ║", "  ║   (_)", "  ║", "  ║", "══╩══"]
+PROMPT = "Нажмите русскую букву"
+MENU = ["Выберите действие:", "1 - Новая игра (10 попыток)"]
+
+
+def board(mask, attempts):
+    return [TITLE, *GALLOWS, "", "", f"Угаданные символы: {mask}",
+            f"Осталось попыток: {attempts}", PROMPT]
+
+
+class Pane:
+    """`command(exe)`, a shell command, in an 80x25 tmux pane, in a folder of its own with
+    a copy of the game and, unless `words` is None, a CP866 word.txt; the
+    status it ends with lands in the file `status`."""
+
+    def __init__(self, test, words, command):
+        self.test = test
+        self.dir = tempfile.mkdtemp(prefix="viselica-wine-")
+        test.addCleanup(shutil.rmtree, self.dir, True)
+        # No sample list beside this copy: a missing word.txt is an error.
+        self.exe = os.path.join(self.dir, "viselica.exe")
+        shutil.copy2(VISELICA, self.exe)
+        if words is not None:
+            with open(os.path.join(self.dir, "word.txt"), "wb") as f:
+                f.write(words.encode("cp866") + b"\r\n")
+        self.sock = os.path.join(self.dir, "tmux.sock")
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
+        self.env.update(LC_ALL="C.UTF-8", TERM="screen")
+        status = os.path.join(self.dir, "status")
+        shell = (f"{command(self.exe)}; echo $? > {shlex.quote(status)}.part; "
+                 f"mv {shlex.quote(status)}.part {shlex.quote(status)}; exec sleep 3600")
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "game", "-c", self.dir, shell)
+        test.addCleanup(self.tmux, "kill-server", check=False)
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-u", "-f", "/dev/null", "-S", self.sock, *args],
+                              env=self.env, capture_output=True, text=True, check=check,
+                              timeout=DEADLINE).stdout
+
+    def screen(self):
+        lines = [line.rstrip() for line in self.tmux("capture-pane", "-p", "-t", "game").split("\n")]
+        while lines and not lines[-1]:
+            lines.pop()
+        return lines
+
+    def poll(self, probe, what):
+        end = time.monotonic() + DEADLINE
+        while True:
+            got = probe()
+            if got:
+                return got
+            if time.monotonic() > end:
+                self.test.fail(f"{what}; the screen:\n" + "\n".join(self.screen()))
+            time.sleep(0.05)
+
+    def wait_screen(self, want, what):
+        self.poll(lambda: self.screen()[:len(want)] == want and self.screen(), what)
+
+    def status(self):
+        def read():
+            try:
+                with open(os.path.join(self.dir, "status")) as f:
+                    return f.read().strip() or None
+            except FileNotFoundError:
+                return None
+        return int(self.poll(read, "the game did not end"))
+
+    def ended(self):
+        return os.path.exists(os.path.join(self.dir, "status"))
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "game", "-l", text)
+
+    def keys(self, *names):
+        self.tmux("send-keys", "-t", "game", *names)
+
+
+@unittest.skipIf(shutil.which("tmux") is None, "needs tmux, not installed")
+class Console(unittest.TestCase):
+    def test_a_game_in_the_console(self):
+        pane = Pane(self, "кот", lambda exe: shlex.join(RUNNER + [exe]))
+        # Each board is the whole screen from its top line: the clear came first.
+        pane.wait_screen(board("***", 10), "no first board")
+        pane.type("к")
+        pane.wait_screen(board("к**", 10), "a Cyrillic key was no hit")
+        pane.keys("Left")  # 0 and its scan code: two misses
+        pane.wait_screen(board("к**", 8), "an arrow was not two guesses")
+        pane.type("от")
+        pane.wait_screen(["Вы выиграли.", "", *MENU], "no end screen after the word was found")
+        pane.type("3")
+        self.assertEqual(pane.status(), 0)
+
+    def test_whatever_the_console_code_page_and_leaving_it_as_it_was(self):
+        # 437 has no Cyrillic; 1251 has it at other bytes than CP866.
+        for page in ["437", "1251"]:
+            with self.subTest(page=page):
+                pane = Pane(self, "кот", lambda exe: shlex.join(
+                    RUNNER + ["cmd", "/c", f"chcp {page} >nul & viselica.exe & chcp"]))
+                pane.wait_screen(board("***", 10), "no first board")
+                pane.type("к")
+                pane.wait_screen(board("к**", 10), "a Cyrillic key was no hit")
+                pane.type("от3")
+                pane.poll(lambda: pane.ended() or None, "the game did not end")
+                self.assertEqual(pane.screen()[-1], f"Active code page: {page}")
+
+    def test_the_console_modes_come_back(self):
+        # cmd reads a line after the game: with the console's line editing
+        # and echo back, the typed line shows and arrives whole.
+        pane = Pane(self, "да", lambda exe: shlex.join(
+            RUNNER + ["cmd", "/v:on", "/c", "viselica.exe & set /p X=line? & echo got [!X!]"]))
+        pane.wait_screen(board("**", 10), "no first board")
+        pane.type("да3")
+        pane.poll(lambda: pane.screen()[-1:] == ["line?"], "cmd did not ask for a line")
+        pane.type("abc")
+        pane.keys("Enter")
+        self.assertEqual(pane.status(), 0)
+        self.assertEqual(pane.screen()[-2:], ["line? abc", "got [abc]"])
+
+    def test_output_to_a_file_gets_the_bytes_and_the_console_the_clears(self):
+        pane = Pane(self, "да", lambda exe: f"echo before the game; {shlex.join(RUNNER + [exe])} >out")
+        out = os.path.join(pane.dir, "out")
+        pane.type("да3")
+        self.assertEqual(pane.status(), 0)
+        self.assertEqual(pane.screen(), [], "the console was not cleared")
+        with open(out, "rb") as f:
+            got = f.read()
+        self.assertTrue(got.startswith('Игра "Виселица"\r\n  ╔/═══╗\r\n'.encode("cp866")), got)
+        self.assertIn("Угаданные символы: да".encode("cp866"), got)
+        self.assertTrue(got.endswith("\r\n3 - Выход из программы".encode("cp866")), got)
+        self.assertNotIn(b"\x1b", got)
+        self.assertEqual(got.count(b"\n"), got.count(b"\r\n"), got)
+
+    def test_clear_and_board_reach_the_console_in_one_write(self):
+        # wine's trace of the console calls shows each WriteConsoleW: its
+        # handle, the start of its text (escaped) and its length.
+        pane = Pane(self, "да", lambda exe: "WINEDEBUG=trace+console "
+                    f"{shlex.join(RUNNER + [exe])} 2>trace")
+        pane.wait_screen(board("**", 10), "no first board")
+        pane.type("д")
+        pane.wait_screen(board("д*", 10), "no second board")
+        pane.type("а")
+        pane.wait_screen(["Вы выиграли."], "no end screen")
+        pane.type("3")
+        self.assertEqual(pane.status(), 0)
+        with open(os.path.join(pane.dir, "trace"), encoding="ascii", errors="replace") as f:
+            calls = re.findall(r":WriteConsoleW \((\w+),L\"(.*?)\"(?:\.\.\.)?,(\d+),", f.read())
+        clear = r"\001b[H\001b[2J"
+        # A key's echo, then the clear and the whole next screen; the end
+        # screen follows the last board in the same write.
+        self.assertEqual([text.startswith(clear) for _, text, _ in calls[:1]], [True], calls)
+        self.assertEqual([clear in text for _, text, _ in calls[1:3]], [True, True], calls)
+        self.assertTrue(all(int(size) > 120 for _, _, size in calls[:3]), calls)
+        self.assertEqual([text for _, text, _ in calls[3:]], [r"\r\n"], calls)
+        self.assertEqual(len({handle for handle, _, _ in calls}), 1, calls)
+
+    def test_an_error_waits_for_a_key_in_a_window_of_its_own(self):
+        pane = Pane(self, None, lambda exe: shlex.join(RUNNER + [exe]))
+        pane.poll(lambda: any("Нажмите любую клавишу" in line for line in pane.screen()),
+                  "no prompt under the error")
+        self.assertIn("viselica: ", pane.screen()[0])
+        self.assertIn("word.txt", "".join(pane.screen()))
+        time.sleep(1)
+        self.assertFalse(pane.ended(), "the window would have closed before the error was read")
+        pane.type("x")
+        self.assertEqual(pane.status(), 1)
+
+    def test_an_error_does_not_wait_when_started_from_a_shell(self):
+        # cmd shares the console: the window stays when the game ends.
+        pane = Pane(self, None, lambda exe: shlex.join(RUNNER + ["cmd", "/c", "viselica.exe"]))
+        self.assertEqual(pane.status(), 1)
+        text = "".join(pane.screen())
+        self.assertIn("word.txt", text)
+        self.assertNotIn("Нажмите любую клавишу", text)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
