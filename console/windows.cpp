@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -55,10 +56,13 @@ struct Console {
   DWORD in_mode = 0, screen_mode = 0;    // the modes found at start
   bool in_changed = false, screen_changed = false;
   volatile LONG changed = 0;
-  // Ctrl-Break: the handler says so and wakes the key wait.
+  // Ctrl-Break, and the window closing (or logoff, shutdown): the handler
+  // says so and wakes the key wait.
   volatile LONG quit = 0;
-  HANDLE quit_event = nullptr;
-  HANDLE main_thread = nullptr;  // for cancelling a read of piped keys
+  volatile LONG hung_up = 0;
+  HANDLE wake_event = nullptr;
+  HANDLE main_thread = nullptr;     // for cancelling a read of piped keys
+  volatile LONG reading_keys = 0;   // the main thread is in that read
 };
 Console con;
 
@@ -72,28 +76,157 @@ void restore_modes() {
   if (con.screen_changed) SetConsoleMode(con.screen, con.screen_mode);
 }
 
+// ---- standard output, kept ready ---------------------------------------------
+
+// A failed write's error code, ERROR_SUCCESS while none failed. Set once;
+// after it nothing more is written.
+volatile LONG out_error = ERROR_SUCCESS;
+
+void set_failed(DWORD error) {
+  (void)InterlockedCompareExchange(&out_error, static_cast<LONG>(error != 0 ? error : ERROR_WRITE_FAULT),
+                                   ERROR_SUCCESS);
+}
+
+bool failed() { return out_error != ERROR_SUCCESS; }
+
+// WriteFile until all is written; the error code of a write that failed,
+// 0 when none did. A write that takes nothing (a pipe that does not wait)
+// is tried again a little later; one cut short by a cancelled key read
+// (see on_control) goes on.
+DWORD write_file(HANDLE h, const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD n = 0;
+    const auto chunk = static_cast<DWORD>(size < 0x10000 ? size : 0x10000);
+    if (WriteFile(h, data, chunk, &n, nullptr) == 0) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_OPERATION_ABORTED) return error != 0 ? error : ERROR_WRITE_FAULT;
+    } else if (n == 0) {
+      Sleep(10);
+    }
+    data += n;
+    size -= n;
+  }
+  return 0;
+}
+
+DWORD write_console(HANDLE h, const wchar_t* text, std::size_t size) {
+  while (size > 0) {
+    DWORD n = 0;
+    const auto chunk = static_cast<DWORD>(size < 0x4000 ? size : 0x4000);
+    if (WriteConsoleW(h, text, chunk, &n, nullptr) == 0) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_OPERATION_ABORTED) return error != 0 ? error : ERROR_WRITE_FAULT;
+    } else if (n == 0) {
+      return ERROR_WRITE_FAULT;  // a console that takes nothing will not later
+    }
+    text += n;
+    size -= n;
+  }
+  return 0;
+}
+
+DWORD write_screen(HANDLE h, std::string_view cp866);
+
+// To the console as characters by the CP866 table, whatever its code page;
+// elsewhere as the bytes themselves (WriteFile: no C runtime text mode).
+DWORD write_bytes(const char* data, std::size_t size) {
+  if (con.text_to_console) return write_screen(con.out, {data, size});
+  return write_file(con.out, data, size);
+}
+
+// What cout holds, already as it is to be written, so that the control
+// handler can write it out at a sudden end. The handler runs on a thread of
+// its own: the lock keeps the two threads' writes whole and in order.
+struct Ready {
+  SRWLOCK lock = SRWLOCK_INIT;
+  char bytes[16384];
+  std::size_t end = 0;  // under the lock
+};
+Ready ready;
+
+// Writes out all that is kept, blocking while standard output takes
+// nothing; false once a write has failed.
+bool write_ready() {
+  AcquireSRWLockExclusive(&ready.lock);
+  if (!failed() && ready.end > 0) {
+    const DWORD error = write_bytes(ready.bytes, ready.end);
+    if (error != 0) set_failed(error);
+  }
+  ready.end = 0;
+  ReleaseSRWLockExclusive(&ready.lock);
+  return !failed();
+}
+
+bool keep(const char* data, std::size_t size) {
+  while (size > 0 && !failed()) {
+    AcquireSRWLockExclusive(&ready.lock);
+    const std::size_t room = sizeof ready.bytes - ready.end;
+    const std::size_t n = size < room ? size : room;
+    std::memcpy(ready.bytes + ready.end, data, n);
+    ready.end += n;
+    ReleaseSRWLockExclusive(&ready.lock);
+    data += n;
+    size -= n;
+    if (size > 0 && !write_ready()) return false;
+  }
+  return !failed();
+}
+
+// What a sudden end writes out first, on the handler's thread: what is kept
+// and, on the console, the line end after it; not to a console that is
+// going away. Gives up after a second or so when the main thread holds the
+// lock (stalled in a write) or the write itself stalls.
+DWORD WINAPI write_kept(LPVOID) {
+  const DWORD error = write_bytes(ready.bytes, ready.end);
+  const std::string_view end = closing_line_end();
+  if (error == 0 && con.text_to_console) (void)write_bytes(end.data(), end.size());
+  return 0;
+}
+
+void write_ready_at_end(bool to_console) {
+  if (con.text_to_console && !to_console) return;
+  bool locked = false;
+  for (int i = 0; i < 100 && !(locked = TryAcquireSRWLockExclusive(&ready.lock) != 0); ++i)
+    Sleep(10);
+  if (!locked || failed()) return;
+  // Never released: the process ends right after, and nothing more is written.
+  const HANDLE writer = CreateThread(nullptr, 0, write_kept, nullptr, 0, nullptr);
+  if (writer == nullptr) return;
+  if (WaitForSingleObject(writer, 1000) == WAIT_TIMEOUT) {
+    CancelSynchronousIo(writer);
+    (void)WaitForSingleObject(writer, 100);
+  }
+}
+
 // Ctrl-Break (a control event even with processed input off) is the quit
-// key: the key wait hears of it and the game ends there as on any quit, its
-// text written out. Should the game not get there in time, the handler ends
-// it. Ctrl-C with piped keys, closing the window, logging off and shutting
-// down end the game at once. Either way the modes are given back and nothing
-// else of the program runs: cout stays unwritten and no destructor runs.
+// key, and closing the window (or logoff, shutdown) a hangup: the key wait
+// hears of it and the game ends there in order, its text written out.
+// Should the game not get there in time, the handler ends it, after writing
+// out what is kept. Ctrl-C with piped keys ends the game at once, what is
+// kept written out first. Either way the modes are given back, and nothing
+// else of the program runs: no destructor, no atexit.
 BOOL WINAPI on_control(DWORD event) {
   UINT status = static_cast<UINT>(STATUS_CONTROL_C_EXIT);
-  if (event == CTRL_BREAK_EVENT) {
-    InterlockedExchange(&con.quit, 1);
-    if (con.quit_event != nullptr) SetEvent(con.quit_event);
-    if (con.main_thread != nullptr) CancelSynchronousIo(con.main_thread);
-    Sleep(3000);  // the game ends the process from its key wait meanwhile
+  bool to_console = true;
+  if (event != CTRL_C_EVENT) {
+    InterlockedExchange(event == CTRL_BREAK_EVENT ? &con.quit : &con.hung_up, 1);
+    if (con.wake_event != nullptr) SetEvent(con.wake_event);
+    // The main thread may be just about to read: cancel until the game ends.
+    for (int i = 0; i < 30; ++i) {
+      if (con.reading_keys != 0 && con.main_thread != nullptr) CancelSynchronousIo(con.main_thread);
+      Sleep(100);
+    }
     status = 1;
+    to_console = event == CTRL_BREAK_EVENT;  // a closing window shows nothing more
   }
+  write_ready_at_end(to_console);
   restore_modes();
   TerminateProcess(GetCurrentProcess(), status);
   return TRUE;
 }
 
 void start_console() {
-  con.quit_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  con.wake_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
                       &con.main_thread, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0)
     con.main_thread = nullptr;
@@ -121,28 +254,6 @@ void start_console() {
     std::abort();
   });
   (void)std::atexit(restore_modes);
-}
-
-bool write_file(HANDLE h, const char* data, std::size_t size) {
-  while (size > 0) {
-    DWORD n = 0;
-    const auto chunk = static_cast<DWORD>(size < 0x10000 ? size : 0x10000);
-    if (WriteFile(h, data, chunk, &n, nullptr) == 0 || n == 0) return false;
-    data += n;
-    size -= n;
-  }
-  return true;
-}
-
-bool write_console(HANDLE h, const wchar_t* text, std::size_t size) {
-  while (size > 0) {
-    DWORD n = 0;
-    const auto chunk = static_cast<DWORD>(size < 0x4000 ? size : 0x4000);
-    if (WriteConsoleW(h, text, chunk, &n, nullptr) == 0 || n == 0) return false;
-    text += n;
-    size -= n;
-  }
-  return true;
 }
 
 // CP866 bytes as the characters they stand for, by our table.
@@ -193,14 +304,14 @@ std::wstring with_crs(std::wstring_view text) {
 bool write_text_to(HANDLE h, std::string_view utf8_text) {
   const std::wstring text = with_crs(wide(utf8_text));
   DWORD mode = 0;
-  if (is_console(h, mode)) return write_console(h, text.data(), text.size());
+  if (is_console(h, mode)) return write_console(h, text.data(), text.size()) == 0;
   std::string bytes;
   bytes.reserve(text.size());
   for (const wchar_t c : text) {
     if (c >= 0xD800 && c <= 0xDBFF) continue;  // a pair stands for one '?'
     bytes += static_cast<char>(wk::cp866_byte(static_cast<char16_t>(c)));
   }
-  return write_file(h, bytes.data(), bytes.size());
+  return write_file(h, bytes.data(), bytes.size()) == 0;
 }
 
 // The visible window blanked in the current colours, the cursor at its top.
@@ -219,7 +330,7 @@ void clear_by_calls(HANDLE h) {
 
 // CP866 text with the clears among it to the console: one write where the
 // console takes VT sequences, the clears done by calls between where not.
-bool write_screen(HANDLE h, std::string_view cp866) {
+DWORD write_screen(HANDLE h, std::string_view cp866) {
   if (con.vt) {
     const std::wstring text = from_cp866(cp866);
     return write_console(h, text.data(), text.size());
@@ -227,8 +338,8 @@ bool write_screen(HANDLE h, std::string_view cp866) {
   for (;;) {
     const std::size_t at = cp866.find(vt_clear);
     const std::wstring text = from_cp866(cp866.substr(0, at));
-    if (!write_console(h, text.data(), text.size())) return false;
-    if (at == std::string_view::npos) return true;
+    if (const DWORD error = write_console(h, text.data(), text.size()); error != 0) return error;
+    if (at == std::string_view::npos) return 0;
     clear_by_calls(h);
     cp866.remove_prefix(at + vt_clear.size());
   }
@@ -240,12 +351,12 @@ std::string pending_keys;  // bytes of events read but not yet handed out
 std::size_t next_key = 0;
 
 // More key bytes from the console's input events, after waiting for them or
-// for Ctrl-Break; false when the console has none to give any more.
+// for the control handler; false when the console has none to give any more.
 bool read_events() {
-  const HANDLE wait[2] = {con.in, con.quit_event};
-  const DWORD count = con.quit_event != nullptr ? 2 : 1;
+  const HANDLE wait[2] = {con.in, con.wake_event};
+  const DWORD count = con.wake_event != nullptr ? 2 : 1;
   if (WaitForMultipleObjects(count, wait, FALSE, INFINITE) == WAIT_FAILED) return false;
-  if (con.quit != 0) return true;
+  if (con.quit != 0 || con.hung_up != 0) return true;
   INPUT_RECORD records[16];
   DWORD n = 0;
   if (GetNumberOfConsoleInputEvents(con.in, &n) != 0 && n == 0) return true;  // woken for nothing
@@ -297,6 +408,7 @@ namespace platform {
 Screen start() {
   con.in = GetStdHandle(STD_INPUT_HANDLE);
   con.out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (con.out == nullptr || con.out == INVALID_HANDLE_VALUE) set_failed(ERROR_INVALID_HANDLE);
   // Keys and text through the handles themselves; should anything use the C
   // runtime's descriptors, they take bytes as they are too.
   (void)_setmode(0, _O_BINARY);
@@ -325,11 +437,37 @@ Screen start() {
   return screen;
 }
 
-// To the console as characters by the CP866 table, whatever its code page;
-// elsewhere as the bytes themselves (WriteFile: no C runtime text mode).
-bool write_out(const char* data, std::size_t size) {
-  if (!con.text_to_console) return write_file(con.out, data, size);
-  return write_screen(con.out, {data, size});
+bool hold(const char* data, std::size_t size) { return keep(data, size); }
+
+bool write_out() { return !failed() && write_ready(); }
+
+std::string write_failure() {
+  const auto error = static_cast<DWORD>(out_error);
+  switch (error) {
+    case ERROR_SUCCESS: return {};
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED: return "канал закрыт с другого конца";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "нет места на устройстве";
+    case ERROR_INVALID_HANDLE: return "стандартный вывод закрыт";
+    case ERROR_FILE_TOO_LARGE: return "файл слишком велик";
+    default: break;
+  }
+  std::string why = "ошибка " + std::to_string(error);
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (n > 0 && text != nullptr) {
+    std::wstring_view said(text, n);
+    while (!said.empty() && (said.back() == L'\r' || said.back() == L'\n' || said.back() == L'.' ||
+                             said.back() == L' '))
+      said.remove_suffix(1);
+    if (!said.empty()) why += " (" + utf8(said) + ")";
+  }
+  if (text != nullptr) LocalFree(text);
+  return why;
 }
 
 // The frame keeps CP866: write_out turns it into characters.
@@ -339,19 +477,23 @@ void screen_clear(std::string& out) { out += vt_clear; }
 
 void clear() {
   if (con.screen == INVALID_HANDLE_VALUE) return;
-  write_screen(con.screen, vt_clear);
+  (void)write_screen(con.screen, vt_clear);
 }
 
 int read_key() {
   for (;;) {
+    if (con.hung_up != 0) console::exit(1);  // no more keys will come
     if (con.quit != 0) return quit_key;
     if (!con.keys_from_console) {
       // Raw bytes through ReadFile: no C runtime text mode to drop CRs or
-      // stop at 0x1A. Ctrl-Break cancels the read.
+      // stop at 0x1A. The control handler cancels the read.
       unsigned char byte = 0;
       DWORD n = 0;
-      if (ReadFile(con.in, &byte, 1, &n, nullptr) != 0 && n == 1) return byte;
-      if (con.quit != 0) return quit_key;
+      InterlockedExchange(&con.reading_keys, 1);
+      const bool got = ReadFile(con.in, &byte, 1, &n, nullptr) != 0 && n == 1;
+      InterlockedExchange(&con.reading_keys, 0);
+      if (got) return byte;
+      if (con.quit != 0 || con.hung_up != 0) continue;
       console::exit(1);  // end of input, or no input at all
     }
     if (next_key < pending_keys.size()) return static_cast<unsigned char>(pending_keys[next_key++]);
@@ -365,8 +507,11 @@ void write_error(std::string_view utf8_line) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   write_text_to(err, std::string(utf8_line) + "\n");
   DWORD mode = 0;
-  if (is_console(err, mode) && owns_console()) wait_for_key();
+  // Not in a window that is closing anyway.
+  if (con.hung_up == 0 && is_console(err, mode) && owns_console()) wait_for_key();
 }
+
+bool hangup_pending() { return con.hung_up != 0 || con.quit != 0; }
 
 bool write_text(std::string_view utf8_text) {
   return write_text_to(GetStdHandle(STD_OUTPUT_HANDLE), utf8_text);
