@@ -203,4 +203,6 @@ void fail(std::string_view utf8_message) {
 
 bool write_text(std::string_view utf8_text) { return platform::write_text(utf8_text); }
 
+QuitKey quit_key() { return platform::quit_key_name(); }
+
 }  // namespace console

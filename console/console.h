@@ -3,6 +3,7 @@
 // stream of CP866 bytes, a keyboard giving one byte a key, and program end.
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "cp866.h"
@@ -51,5 +52,14 @@ bool prervano();
 // printed instead of a game (start need not have run); false when the write
 // failed.
 bool write_text(std::string_view utf8_text);
+
+// The key that ends the game at once, as the help names it (such as Ctrl-\),
+// in UTF-8, or empty when there is none; and whether it is a setting of the
+// terminal's, which the player may change. Start need not have run.
+struct QuitKey {
+  std::string name;
+  bool terminal_setting = false;
+};
+QuitKey quit_key();
 
 }  // namespace console

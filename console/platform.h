@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console.h"
+
 namespace console::platform {
 
 // Standard output as the platform found it at start.
@@ -53,6 +55,9 @@ int read_key();
 
 // Whether a hangup has come that the game has not yet acted on.
 bool hangup_pending();
+
+// The key whose press read_key gives as quit_key, for the help to name.
+QuitKey quit_key_name();
 
 // Gives the terminal its own settings back; safe to call more than once.
 void restore();

@@ -617,6 +617,32 @@ int read_key() {
   }
 }
 
+QuitKey quit_key_name() {
+  // The settings saved at start, or before it those of the terminal the keys
+  // would come from; a terminal's default where none can be asked.
+  termios settings{};
+  if (decoder) {
+    settings = term.original;
+  } else if (tcgetattr(STDIN_FILENO, &settings) != 0) {
+    const int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool asked = tty >= 0 && tcgetattr(tty, &settings) == 0;
+    if (tty >= 0) ::close(tty);
+    if (!asked) return {"Ctrl-\\", true};
+  }
+  const cc_t quit = settings.c_cc[VQUIT];
+  if (quit == _POSIX_VDISABLE) return {"", true};
+  // As stty shows it: "M-" for the high bit, "Ctrl-" for a control character.
+  std::string name = (quit & 0x80) != 0 ? "M-" : "";
+  const auto c = static_cast<char>(quit & 0x7f);
+  if (c < 0x20)
+    name += std::string("Ctrl-") + static_cast<char>(c + 0x40);
+  else if (c == 0x7f)
+    name += "Ctrl-?";
+  else
+    name += c;
+  return {name, true};
+}
+
 bool hangup_pending() {
   if (hung_up != 0) return true;
   sigset_t pending;

@@ -511,6 +511,8 @@ void write_error(std::string_view utf8_line) {
   if (con.hung_up == 0 && is_console(err, mode) && owns_console()) wait_for_key();
 }
 
+QuitKey quit_key_name() { return {"Ctrl-Break", false}; }
+
 bool hangup_pending() { return con.hung_up != 0 || con.quit != 0; }
 
 bool write_text(std::string_view utf8_text) {

@@ -13,7 +13,11 @@ struct Texts {
   const char* usage;         // the help up to the sample's path
   const char* sample_known;  // introduces the path on a line of its own
   const char* sample_unknown;
-  const char* rest;          // the help after the sample's path
+  const char* keys;          // the help after the sample's path, up to the quit key
+  const char* quit_setting;  // follows the name of a quit key the terminal sets
+  const char* quit_fixed;    // follows the name of a quit key of the platform's
+  const char* no_quit;       // instead of the name where there is none
+  const char* statuses;      // the exit statuses, up to the quit key's name
   const char* licence;
 };
 
@@ -35,12 +39,14 @@ constexpr Texts in_english{
     "\n"
     "Every key is a guess: a key found in the word shows at all its places and\n"
     "costs nothing, any other key costs one attempt. Keys count exactly as typed,\n"
-    "so case matters; an arrow or a function key makes two guesses. Ctrl-\\ (the\n"
-    "terminal's quit character) ends the game.\n"
+    "so case matters; an arrow or a function key makes two guesses.",
+    " (the\nterminal's quit character) ends the game.\n",
+    "\nends the game.\n",
+    "\nNo key ends the game early: the terminal's quit character is disabled.\n",
     "\n"
     "Exit status:\n"
     "  0  after 3 on the end screen, or any key there but 1 and 2\n"
-    "  1  no word list can be read or it holds no word; key input ended; Ctrl-\\\n",
+    "  1  no word list can be read or it holds no word; key input ended",
     "MIT licence: free to use, change and share, without warranty.\n",
 };
 
@@ -61,12 +67,14 @@ constexpr Texts in_russian{
     "Каждая клавиша - догадка: клавиша, которая есть в слове, открывается во всех\n"
     "его местах и ничего не стоит, любая другая стоит одной попытки. Клавиши\n"
     "сравниваются точно так, как набраны, регистр важен; стрелка или\n"
-    "функциональная клавиша даёт две догадки. Ctrl-\\ (знак выхода терминала)\n"
-    "завершает игру.\n"
+    "функциональная клавиша даёт две догадки.",
+    " (знак выхода терминала)\nзавершает игру.\n",
+    "\nзавершает игру.\n",
+    "\nНи одна клавиша не прерывает игру: знак выхода терминала отключён.\n",
     "\n"
     "Код возврата:\n"
     "  0  после 3 на экране после игры или любой клавиши там, кроме 1 и 2\n"
-    "  1  список слов не читается или в нём нет слов; ввод клавиш кончился; Ctrl-\\\n",
+    "  1  список слов не читается или в нём нет слов; ввод клавиш кончился",
     "Лицензия MIT: можно свободно использовать, изменять и распространять,\n"
     "без каких-либо гарантий.\n",
 };
@@ -82,7 +90,8 @@ bool po_russki(const char* lc_all, const char* lc_messages, const char* lang) {
   return name[2] == '\0' || std::strchr("_.@", name[2]) != nullptr;
 }
 
-std::optional<std::string> spravka(std::string_view arg, bool russian, std::string_view sample) {
+std::optional<std::string> spravka(std::string_view arg, bool russian, std::string_view sample,
+                                   const console::QuitKey& quit) {
   const Texts& texts = russian ? in_russian : in_english;
   if (arg == "--version") return std::string("viselica " VISELICA_VERSION "\n") + texts.licence;
   if (arg != "--help" && arg != "-h") return std::nullopt;
@@ -94,14 +103,33 @@ std::optional<std::string> spravka(std::string_view arg, bool russian, std::stri
     text += sample;
     text += '\n';
   }
-  return text + texts.rest;
+  text += texts.keys;
+  if (quit.name.empty()) {
+    text += texts.no_quit;
+  } else {
+    text += ' ';
+    text += quit.name;
+    text += quit.terminal_setting ? texts.quit_setting : texts.quit_fixed;
+  }
+  text += texts.statuses;
+  if (!quit.name.empty()) {
+    // Indented on a line of its own where it would pass the 79th column.
+    const std::size_t line = text.rfind('\n') + 1;
+    std::size_t column = 0;
+    for (std::size_t i = line; i < text.size(); ++i)
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;  // UTF-8 lead bytes
+    text += column + 2 + quit.name.size() <= 79 ? "; " : ";\n     ";
+    text += quit.name;
+  }
+  return text + '\n';
 }
 
 std::optional<int> spravka(int argc, char* argv[]) {
   if (argc < 2) return std::nullopt;
   const bool russian = po_russki(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
                                  std::getenv("LANG"));
-  const auto text = spravka(argv[1], russian, console::files::sample_list());
+  const auto text =
+      spravka(argv[1], russian, console::files::sample_list(), console::quit_key());
   if (!text) return std::nullopt;
   return console::write_text(*text) ? 0 : 1;
 }

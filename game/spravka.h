@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "console.h"
+
 namespace game {
 
 // Whether messages are to be in Russian, by the locale variables as the C
@@ -15,8 +17,9 @@ bool po_russki(const char* lc_all, const char* lc_messages, const char* lang);
 // The text, in UTF-8, that answers `arg` as the first argument: the usage for
 // "--help" and "-h", the version and licence for "--version"; none for any
 // other argument, which the game ignores. `sample` is the path of the sample
-// list, empty when unknown.
-std::optional<std::string> spravka(std::string_view arg, bool russian, std::string_view sample);
+// list, empty when unknown; `quit` the key that ends the game at once.
+std::optional<std::string> spravka(std::string_view arg, bool russian, std::string_view sample,
+                                   const console::QuitKey& quit);
 
 // Prints the answer to argv[1] when there is one, in the locale's language
 // and encoding, without touching the terminal or any word list. Returns the

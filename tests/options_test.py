@@ -4,6 +4,7 @@ and encoding; any other argument leaves the game as it is."""
 
 import os
 import subprocess
+import termios
 import sys
 import tempfile
 import unittest
@@ -59,6 +60,30 @@ class Options(unittest.TestCase):
             r = subprocess.run([VISELICA, "--help"], cwd=self.folder, env=ENGLISH,
                                stdout=full, capture_output=False, timeout=20, check=False)
         self.assertEqual(r.returncode, 1)
+
+    def test_help_names_the_quit_character_the_terminal_has(self):
+        # Keys from a terminal whose quit character is set as stty sets it.
+        for quit, sentence, status in [
+                (b"\x1c", "Ctrl-\\ (the\nterminal's quit character) ends the game.", "ended; Ctrl-\\\n"),
+                (b"\x18", "Ctrl-X (the\nterminal's quit character) ends the game.", "ended; Ctrl-X\n"),
+                (b"\x7f", "Ctrl-? (the\nterminal's quit character) ends the game.", "ended; Ctrl-?\n"),
+                (b"\0", "No key ends the game early: the terminal's quit character is disabled.",
+                 "key input ended\n")]:
+            with self.subTest(quit=quit):
+                leader, follower = os.openpty()
+                self.addCleanup(os.close, leader)
+                try:
+                    settings = termios.tcgetattr(follower)
+                    settings[6][termios.VQUIT] = quit
+                    termios.tcsetattr(follower, termios.TCSANOW, settings)
+                    r = subprocess.run([VISELICA, "--help"], cwd=self.folder, env=ENGLISH,
+                                       stdin=follower, capture_output=True, timeout=20)
+                finally:
+                    os.close(follower)
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                out = r.stdout.decode("utf-8")
+                self.assertIn(sentence, out)
+                self.assertTrue(out.endswith(status), out)
 
     def test_other_arguments_leave_the_game_unchanged(self):
         with open(os.path.join(self.folder, "word.txt"), "wb") as f:

@@ -7,6 +7,8 @@
 
 namespace {
 
+const console::QuitKey terminal_quit{"Ctrl-\\", true};
+
 TEST(Spravka, LanguageFollowsTheMessagesLocale) {
   struct Case {
     const char *lc_all, *lc_messages, *lang;
@@ -35,16 +37,16 @@ TEST(Spravka, LanguageFollowsTheMessagesLocale) {
 
 TEST(Spravka, OnlyTheWholeOptionIsAnswered) {
   for (const char* arg : {"--help", "-h", "--version"}) {
-    EXPECT_TRUE(game::spravka(arg, false, "/x").has_value()) << arg;
-    EXPECT_TRUE(game::spravka(arg, true, "/x").has_value()) << arg;
+    EXPECT_TRUE(game::spravka(arg, false, "/x", terminal_quit).has_value()) << arg;
+    EXPECT_TRUE(game::spravka(arg, true, "/x", terminal_quit).has_value()) << arg;
   }
   for (const char* arg : {"", "-", "--", "--hel", "--he", "-help", "--help=1", "--HELP", "-H",
                           "--versio", "--version2", "-v", "-V", "h", "help", "word.txt"})
-    EXPECT_FALSE(game::spravka(arg, false, "/x").has_value()) << arg;
+    EXPECT_FALSE(game::spravka(arg, false, "/x", terminal_quit).has_value()) << arg;
 }
 
 TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
-  const auto en = game::spravka("--help", false, "/opt/g/share/games/viselica/word.txt");
+  const auto en = game::spravka("--help", false, "/opt/g/share/games/viselica/word.txt", terminal_quit);
   ASSERT_TRUE(en);
   EXPECT_EQ(en->rfind("Usage: viselica [--help | --version]\n", 0), 0U);
   EXPECT_NE(en->find("installed with the game:\n  /opt/g/share/games/viselica/word.txt\n"),
@@ -54,21 +56,67 @@ TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
   EXPECT_NE(en->find("\n  1  "), std::string::npos);
   EXPECT_EQ(en->back(), '\n');
 
-  const auto ru = game::spravka("-h", true, "/opt/g/share/games/viselica/word.txt");
+  const auto ru = game::spravka("-h", true, "/opt/g/share/games/viselica/word.txt", terminal_quit);
   ASSERT_TRUE(ru);
   EXPECT_EQ(ru->rfind("Запуск: viselica [--help | --version]\n", 0), 0U);
   EXPECT_NE(ru->find("с игрой:\n  /opt/g/share/games/viselica/word.txt\n"), std::string::npos);
   EXPECT_NE(ru->find("\nКод возврата:\n  0  "), std::string::npos);
 
   // Where the program cannot tell its own place, the sentence ends without a path.
-  const auto unknown = game::spravka("--help", false, "");
+  const auto unknown = game::spravka("--help", false, "", terminal_quit);
   ASSERT_TRUE(unknown);
   EXPECT_NE(unknown->find("installed with the game.\n\nEvery key"), std::string::npos);
 }
 
+TEST(Spravka, HelpNamesTheQuitKeyThatPlays) {
+  struct Case {
+    console::QuitKey quit;
+    bool russian;
+    const char* sentence;  // ends the keys' paragraph
+    const char* status;    // ends the line of status 1
+  };
+  const Case cases[] = {
+      {terminal_quit, false, "guesses. Ctrl-\\ (the\nterminal's quit character) ends the game.\n",
+       "key input ended; Ctrl-\\\n"},
+      {{"Ctrl-X", true}, false, "guesses. Ctrl-X (the\nterminal's quit character) ends the game.\n",
+       "key input ended; Ctrl-X\n"},
+      {{"Ctrl-Break", false}, false, "guesses. Ctrl-Break\nends the game.\n",
+       "key input ended; Ctrl-Break\n"},
+      {{"", true}, false, "guesses.\nNo key ends the game early: the terminal's quit character is disabled.\n",
+       "key input ended\n"},
+      {{"Ctrl-X", true}, true, "догадки. Ctrl-X (знак выхода терминала)\nзавершает игру.\n",
+       "ввод клавиш кончился; Ctrl-X\n"},
+      {{"Ctrl-Break", false}, true, "догадки. Ctrl-Break\nзавершает игру.\n",
+       "ввод клавиш кончился;\n     Ctrl-Break\n"},
+      {{"", true}, true, "догадки.\nНи одна клавиша не прерывает игру: знак выхода терминала отключён.\n",
+       "ввод клавиш кончился\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quit.name + (c.russian ? " ru" : " en"));
+    const auto text = game::spravka("--help", c.russian, "/x", c.quit);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find(c.sentence), std::string::npos) << *text;
+    EXPECT_EQ(text->substr(text->size() - std::string(c.status).size()), c.status) << *text;
+    // The name shows nowhere else, and every line still fits the screen.
+    std::size_t names = 0;
+    for (std::size_t at = 0; !c.quit.name.empty() &&
+                             (at = text->find(c.quit.name, at)) != std::string::npos;
+         at += c.quit.name.size())
+      ++names;
+    EXPECT_EQ(names, c.quit.name.empty() ? 0U : 2U);
+    std::size_t column = 0;  // in characters: UTF-8 continuation bytes do not count
+    for (const char ch : *text) {
+      if (ch == '\n')
+        column = 0;
+      else if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80 && ++column > 79)
+        ADD_FAILURE() << "a line longer than 79 characters:\n" << *text;
+    }
+  }
+}
+
 TEST(Spravka, VersionIsTheNameTheVersionAndTheLicence) {
   for (const bool russian : {false, true}) {
-    const auto text = game::spravka("--version", russian, "");
+    const auto text = game::spravka("--version", russian, "", terminal_quit);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->rfind("viselica " VISELICA_TEST_VERSION "\n", 0), 0U) << *text;
     EXPECT_NE(text->find("MIT"), std::string::npos) << *text;

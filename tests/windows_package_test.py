@@ -75,6 +75,10 @@ class Package(unittest.TestCase):
         out = run(RUNNER + [os.path.join(prefix, "viselica.exe"), "--help"],
                   env=dict(os.environ, LC_ALL="C")).stdout
         self.assertIn(b"\r\n  Z:" + prefix.replace("/", "\\").encode() + b"\\word.txt\r\n", out)
+        # The quit key of the console, not the terminal's.
+        self.assertIn(b"two guesses. Ctrl-Break\r\nends the game.\r\n", out)
+        self.assertTrue(out.endswith(b"key input ended; Ctrl-Break\r\n"), out)
+        self.assertNotIn(b"Ctrl-\\", out)
         out = run(RUNNER + [os.path.join(prefix, "viselica.exe"), "--version"]).stdout
         self.assertTrue(out.startswith(f"viselica {version()}\r\n".encode()), out)
 
