@@ -31,6 +31,7 @@ endfunction()
 
 viselica_wine_test(wine_games games_test.py)
 viselica_wine_test(wine_console wine_console_test.py)
+viselica_wine_test(wine_output wine_output_test.py)
 viselica_wine_test(windows_package windows_package_test.py)
 set_property(TEST windows_package APPEND PROPERTY ENVIRONMENT
   "VISELICA_BUILD_DIR=${CMAKE_BINARY_DIR}" "VISELICA_OBJDUMP=${VISELICA_OBJDUMP}")

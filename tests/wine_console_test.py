@@ -4,12 +4,16 @@ the tests read and whose keys they type. The keys reach the game as console
 key events and its text comes out through WriteConsoleW, as in a Windows
 console window."""
 
+import array
+import errno
+import fcntl
 import os
 import re
 import shlex
 import shutil
 import subprocess
 import tempfile
+import termios
 import time
 import unittest
 
@@ -26,6 +30,23 @@ MENU = ["Выберите действие:", "1 - Новая игра (10 по�
 def board(mask, attempts):
     return [TITLE, *GALLOWS, "", "", f"Угаданные символы: {mask}",
             f"Осталось попыток: {attempts}", PROMPT]
+
+
+def open_writer(path):
+    """The write end of the FIFO at `path` once its reader has it open, else None."""
+    try:
+        return os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+    except OSError as e:
+        if e.errno == errno.ENXIO:
+            return None
+        raise
+
+
+def unread(fd):
+    """How many bytes written to the FIFO `fd` still wait for its reader."""
+    count = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, count)
+    return count[0]
 
 
 class Pane:
@@ -149,6 +170,28 @@ class Console(unittest.TestCase):
         self.assertTrue(got.endswith("\r\n3 - Выход из программы".encode("cp866")), got)
         self.assertNotIn(b"\x1b", got)
         self.assertEqual(got.count(b"\n"), got.count(b"\r\n"), got)
+
+    def test_ctrl_c_with_piped_keys_writes_out_what_the_game_held(self):
+        # Keys from a FIFO leave the console's Ctrl-C on: it ends the game at
+        # once, and the boards still held for the next block reach the file.
+        folder = tempfile.mkdtemp(prefix="viselica-keys-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        keys = os.path.join(folder, "keys")
+        os.mkfifo(keys)
+        pane = Pane(self, "кот", lambda exe: f"{shlex.join(RUNNER + [exe])} <{shlex.quote(keys)} >out")
+        writer = pane.poll(lambda: open_writer(keys), "the game did not open its keys")
+        self.addCleanup(os.close, writer)
+        os.write(writer, "к".encode("cp866"))
+        pane.poll(lambda: unread(writer) == 0 or None, "the game did not read the key")
+        time.sleep(1)  # the board after it is drawn
+        out = os.path.join(pane.dir, "out")
+        self.assertEqual(os.path.getsize(out), 0, "less than a block went out before its time")
+        pane.keys("C-c")
+        self.assertEqual(pane.status(), 0xC000013A & 0xFF)  # STATUS_CONTROL_C_EXIT, as wine ends
+        with open(out, "rb") as f:
+            got = f.read()
+        self.assertTrue(got.startswith(f"{TITLE}\r\n".encode("cp866")), got)
+        self.assertTrue(got.endswith("\r\n".join(board("к**", 10)[-3:]).encode("cp866")), got)
 
     def test_clear_and_board_reach_the_console_in_one_write(self):
         # wine's trace of the console calls shows each WriteConsoleW: its

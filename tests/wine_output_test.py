@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Redirected output of the Windows game under wine: the bytes go out in
+512-byte blocks, and a write that fails for good is told at the end, on
+standard error, with status 1."""
+
+import os
+import select
+import shlex
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/windows/game/viselica.exe"))
+RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", "wine"))
+DEADLINE = 60.0  # seconds for any one awaited state: wine starts slowly
+
+WORD = "кот"
+
+
+def cp866(text):
+    return text.encode("cp866")
+
+
+class Output(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="viselica-wine-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        # A copy without the sample list beside it: only word.txt plays.
+        self.exe = os.path.join(self.dir, "viselica.exe")
+        shutil.copy2(VISELICA, self.exe)
+        with open(os.path.join(self.dir, "word.txt"), "wb") as f:
+            f.write(cp866(WORD + "\r\n"))
+
+    def start(self, command, stdout):
+        game = subprocess.Popen(command, cwd=self.dir, stdin=subprocess.PIPE, stdout=stdout,
+                                stderr=subprocess.PIPE, start_new_session=True)
+        self.addCleanup(game.wait)
+        self.addCleanup(game.kill)
+        return game
+
+    def read_some(self, fd):
+        ready, _, _ = select.select([fd], [], [], DEADLINE)
+        self.assertTrue(ready, "no output in time")
+        return os.read(fd, 65536)
+
+    def test_output_goes_out_in_blocks_of_512_bytes(self):
+        # Five misses and the word, then the end screen's key: what comes
+        # before that key, the game writes whole at the end of input.
+        keys = cp866("фхцчш" + WORD)
+        shown = self.start(RUNNER + [self.exe], subprocess.PIPE).communicate(keys, DEADLINE)[0]
+        blocks = len(shown) // 512 * 512
+        self.assertGreaterEqual(blocks, 1024, shown)
+
+        game = self.start(RUNNER + [self.exe], subprocess.PIPE)
+        game.stdin.write(keys)
+        game.stdin.flush()
+        out = b""
+        while len(out) < blocks:
+            out += self.read_some(game.stdout.fileno())
+            self.assertEqual(len(out) % 512, 0, out)
+        self.assertEqual(out, shown[:blocks])
+        # The rest waits in the block until more comes.
+        self.assertEqual(select.select([game.stdout], [], [], 1.0)[0], [])
+        game.stdin.write(b"3")
+        rest, err = game.communicate(timeout=DEADLINE)
+        self.assertEqual((game.returncode, err), (0, b""))
+        self.assertEqual(out + rest, shown)  # the end key shows nothing more
+        self.assertEqual(shown.count(b"\n"), shown.count(b"\r\n"))
+
+    def test_a_failed_write_is_named_at_the_end_with_status_one(self):
+        reader, writer = os.pipe()
+        os.close(reader)
+        self.addCleanup(os.close, writer)
+        full = open("/dev/full", "wb")
+        self.addCleanup(full.close)
+        cases = [("a disk that is full", RUNNER + [self.exe], full, "нет места на устройстве"),
+                 ("a pipe without its reader", RUNNER + [self.exe], writer,
+                  "канал закрыт с другого конца"),
+                 ("no standard output", ["sh", "-c", 'exec "$@" >&-', "sh", *RUNNER, self.exe],
+                  None, "стандартный вывод закрыт")]
+        for what, command, stdout, why in cases:
+            with self.subTest(what):
+                game = self.start(command, stdout)
+                # More than a block before the end screen: a write fails mid-game.
+                _, err = game.communicate(cp866("фф" + WORD + "3"), timeout=DEADLINE)
+                self.assertEqual(game.returncode, 1, err)
+                self.assertEqual(err, cp866(f"viselica: не удалось вывести текст: {why}\r\n"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
