@@ -9,23 +9,19 @@ import re
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from terminal_test import board  # noqa: E402  the same board as on a terminal
 
 VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/windows/game/viselica.exe"))
 RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", "wine"))
 DEADLINE = 30.0  # seconds any one awaited state may take: wine starts slowly
 
-TITLE = 'Игра "Виселица"'
-GALLOWS = ["  ╔/═══╗", "  ║    ║", "  ║   (_)", "  ║", "  ║", "══╩══"]
-PROMPT = "Нажмите русскую букву"
 MENU = ["Выберите действие:", "1 - Новая игра (10 попыток)"]
-
-
-def board(mask, attempts):
-    return [TITLE, *GALLOWS, "", "", f"Угаданные символы: {mask}",
-            f"Осталось попыток: {attempts}", PROMPT]
 
 
 class Pane:
