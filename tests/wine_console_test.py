@@ -15,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_test import board  # noqa: E402  the same board as on a terminal
+from terminal_test import board, poll  # noqa: E402  as on a terminal
 
 VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/windows/game/viselica.exe"))
 RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", "wine"))
@@ -60,14 +60,8 @@ class Pane:
         return lines
 
     def poll(self, probe, what):
-        end = time.monotonic() + DEADLINE
-        while True:
-            got = probe()
-            if got:
-                return got
-            if time.monotonic() > end:
-                self.test.fail(f"{what}; the screen:\n" + "\n".join(self.screen()))
-            time.sleep(0.05)
+        return poll(self.test, probe, lambda: f"{what}; the screen:\n" + "\n".join(self.screen()),
+                    DEADLINE)
 
     def wait_screen(self, want, what):
         self.poll(lambda: self.screen()[:len(want)] == want and self.screen(), what)
