@@ -22,8 +22,6 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GAMES = 10_000
 FEW = 10
 MISS = b"!"  # in no word of the sample list: ten of them lose any game
-
-
 BIG_LINES = 10_000_000
 
 

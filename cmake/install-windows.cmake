@@ -9,12 +9,7 @@ configure_file(${PROJECT_SOURCE_DIR}/word.txt ${PROJECT_BINARY_DIR}/game/word.tx
 install(TARGETS viselica RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/word.txt DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
-foreach(licence IN ITEMS LICENSE LICENSE.txt LICENSE.md COPYING)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${licence})
-    install(FILES ${PROJECT_SOURCE_DIR}/${licence} DESTINATION . RENAME LICENSE.txt)
-    break()
-  endif()
-endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME viselica)

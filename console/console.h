@@ -31,8 +31,9 @@ void clrscr();
 extern std::ostream cout;
 
 // Waits for one key and returns its byte, 0..255, without echo. A key with an
-// extended code gives 0, then its scan code. Ends the program (status 1) when
-// no more keys can come.
+// extended code gives 0, then its scan code. A screen spoilt meanwhile (a stop,
+// a resize) is drawn again. Ends the program (status 1) when no more keys can
+// come or the terminal's quit character is typed.
 int getch();
 
 // Whether a hangup has come that the program has not yet acted on: a long

@@ -30,6 +30,14 @@ inline constexpr std::array<char32_t, 128> cp866_upper = {
     0x401, 0x451, 0x404, 0x454, 0x407, 0x457, 0x40E, 0x45E, 0xB0, 0x2219, 0xB7, 0x221A, 0x2116,
     0xA4, 0x25A0, 0xA0};
 
+// The CP866 byte of character `cp`, or -1 for a character CP866 lacks.
+constexpr int cp866_byte_of(char32_t cp) {
+  if (cp < 0x80) return static_cast<int>(cp);
+  for (std::size_t b = 0; b < cp866_upper.size(); ++b)
+    if (cp866_upper[b] == cp) return static_cast<int>(0x80 + b);
+  return -1;
+}
+
 namespace detail {
 
 // Decodes the UTF-8 character at s[i], advancing i; throws (so fails the
@@ -49,10 +57,9 @@ consteval char32_t next_code_point(const char* s, std::size_t& i) {
 }
 
 consteval char to_cp866(char32_t cp) {
-  if (cp < 0x80) return static_cast<char>(cp);
-  for (std::size_t b = 0; b < cp866_upper.size(); ++b)
-    if (cp866_upper[b] == cp) return static_cast<char>(0x80 + b);
-  throw "a game text holds a character that CP866 lacks";
+  const int byte = cp866_byte_of(cp);
+  if (byte < 0) throw "a game text holds a character that CP866 lacks";
+  return static_cast<char>(byte);
 }
 
 template <std::size_t N>

@@ -673,6 +673,7 @@ bool write_text(std::string_view utf8_text) {
 }
 
 }  // namespace platform
+
 // ---- word lists ---------------------------------------------------------------
 
 namespace files {
@@ -688,15 +689,17 @@ int open_list(const char* path) {
   }
   struct stat st {};
   int error = 0;
-  if (::fstat(fd, &st) != 0)
+  if (::fstat(fd, &st) != 0) {
     error = errno;
-  else if (S_ISDIR(st.st_mode))
+  } else if (S_ISDIR(st.st_mode)) {
     error = EISDIR;
-  else if (!S_ISREG(st.st_mode))
+  } else if (!S_ISREG(st.st_mode)) {
     error = not_regular;
-  else if (const int flags = ::fcntl(fd, F_GETFL);
-           flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    error = errno;
+  } else {
+    // A regular file: reads from here on may wait for the disk.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+  }
   if (error == 0) return fd;
   (void)::close(fd);
   errno = error;

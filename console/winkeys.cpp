@@ -93,10 +93,8 @@ Press press(const KeyEvent& e) {
 }  // namespace
 
 unsigned char cp866_byte(char16_t ch) {
-  if (ch < 0x80) return static_cast<unsigned char>(ch);
-  for (std::size_t b = 0; b < cp866_upper.size(); ++b)
-    if (cp866_upper[b] == ch) return static_cast<unsigned char>(0x80 + b);
-  return '?';
+  const int byte = cp866_byte_of(ch);
+  return byte < 0 ? '?' : static_cast<unsigned char>(byte);
 }
 
 std::string key_bytes(const KeyEvent& event) {

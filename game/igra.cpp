@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "console.h"
-#include "files.h"
 #include "words.h"
 
 namespace game {
@@ -27,8 +26,6 @@ std::array<char, sizeof words::zagadka> otgadka = [] {
 }  // namespace
 
 int igra(std::int16_t popitka) {
-  // The sample list, installed beside the program, stands in for a missing word.txt.
-  if (words::obrazec.empty()) words::obrazec = console::files::sample_list();
   if (const int result = words::vybor(); result == words::prervano)
     console::exit(1);  // a hangup came during the choice
   else if (result != words::gotovo)

@@ -55,10 +55,10 @@ def make_folder(test, words=WORD):
     return folder
 
 
-def poll(test, probe, what):
+def poll(test, probe, what, deadline=DEADLINE):
     """Calls `probe` until it gives something true, and returns that; fails the
-    test with `what` (a string, or a function of nothing) at the deadline."""
-    end = time.monotonic() + DEADLINE
+    test with `what` (a string, or a function of nothing) after `deadline` seconds."""
+    end = time.monotonic() + deadline
     while True:
         got = probe()
         if got:

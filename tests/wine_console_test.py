@@ -12,24 +12,20 @@ import re
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 import termios
 import time
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from terminal_test import TITLE, board, poll  # noqa: E402  as on a terminal
+
 VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/windows/game/viselica.exe"))
 RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", "wine"))
 DEADLINE = 30.0  # seconds any one awaited state may take: wine starts slowly
 
-TITLE = 'Игра "Виселица"'
-GALLOWS = ["  ╔/═══╗", "  ║    ║", "  ║   (_)", "  ║", "  ║", "══╩══"]
-PROMPT = "Нажмите русскую букву"
 MENU = ["Выберите действие:", "1 - Новая игра (10 попыток)"]
-
-
-def board(mask, attempts):
-    return [TITLE, *GALLOWS, "", "", f"Угаданные символы: {mask}",
-            f"Осталось попыток: {attempts}", PROMPT]
 
 
 def open_writer(path):
@@ -85,14 +81,8 @@ class Pane:
         return lines
 
     def poll(self, probe, what):
-        end = time.monotonic() + DEADLINE
-        while True:
-            got = probe()
-            if got:
-                return got
-            if time.monotonic() > end:
-                self.test.fail(f"{what}; the screen:\n" + "\n".join(self.screen()))
-            time.sleep(0.05)
+        return poll(self.test, probe, lambda: f"{what}; the screen:\n" + "\n".join(self.screen()),
+                    DEADLINE)
 
     def wait_screen(self, want, what):
         self.poll(lambda: self.screen()[:len(want)] == want and self.screen(), what)

@@ -457,13 +457,9 @@ TEST_F(SampleList, FailingSampleIsReportedByItsPath) {
   }
 }
 
-// The draw runs between the two passes; these change the folder there.
+// The draw runs between the two passes; this one puts a word.txt there.
 long make_word_txt(long) {
   std::ofstream("word.txt", std::ios::binary) << "w1\n";
-  return 1;
-}
-long remove_word_txt(long) {
-  fs::remove("word.txt");
   return 1;
 }
 
@@ -473,7 +469,7 @@ TEST_F(SampleList, SkipPassReadsTheListTheCountCameFrom) {
   EXPECT_STREQ(words::zagadka, "s1\n");
 
   // Counted from word.txt, gone before the skip pass: reported, not filled from the sample.
-  EXPECT_EQ(words::vybor(remove_word_txt), ENOENT);
+  EXPECT_EQ(words::vybor(remove_list), ENOENT);
   const std::string line = words::oshibka(ENOENT);
   EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
   EXPECT_EQ(line.find(sample_), std::string::npos) << line;

@@ -1,8 +1,8 @@
 #!/bin/sh
-# Builds with g++ and with clang++ (warnings are errors in both) and runs every
-# test. Each stage is named as it starts and its output is kept back unless it
-# fails; then it is shown whole. The last line is "N passed, N failed": every
-# test of a ctest run counts, and every other stage counts as one.
+# Builds with g++, with clang++ and for Windows (warnings are errors in all) and
+# runs every test. Each stage is named as it starts and its output is kept back
+# unless it fails; then it is shown whole. The last line is "N passed, N
+# failed": every test of a ctest run counts, and every other stage counts as one.
 set -u
 cd "$(dirname "$0")/.." || exit 1
 log=$(mktemp -d)

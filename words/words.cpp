@@ -242,10 +242,8 @@ long decode(const unsigned char*& p) {
 }
 
 char to_cp866(long cp) {
-  if (cp < 0x80) return static_cast<char>(cp);
-  for (std::size_t b = 0; b < console::cp866_upper.size(); ++b)
-    if (static_cast<long>(console::cp866_upper[b]) == cp) return static_cast<char>(0x80 + b);
-  return '?';
+  const int byte = console::cp866_byte_of(static_cast<char32_t>(cp));
+  return byte < 0 ? '?' : static_cast<char>(byte);
 }
 
 }  // namespace

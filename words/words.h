@@ -1,8 +1,8 @@
 #pragma once
 // The word choice: one line of word.txt, drawn at random, in zagadka.
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <string>
 
