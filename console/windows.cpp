@@ -83,8 +83,8 @@ void restore_modes() {
 volatile LONG out_error = ERROR_SUCCESS;
 
 void set_failed(DWORD error) {
-  (void)InterlockedCompareExchange(&out_error, static_cast<LONG>(error != 0 ? error : ERROR_WRITE_FAULT),
-                                   ERROR_SUCCESS);
+  const auto code = static_cast<LONG>(error != 0 ? error : ERROR_WRITE_FAULT);
+  (void)InterlockedCompareExchange(&out_error, code, ERROR_SUCCESS);
 }
 
 bool failed() { return out_error != ERROR_SUCCESS; }
