@@ -593,7 +593,7 @@ class Writes(unittest.TestCase):
         # LeakSanitizer, in a sanitizer build, cannot work under ptrace.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         game = PtyGame(self, env={"ASAN_OPTIONS": asan},
-                       prefix=["strace", "-qq", "-o", log, "-e", "trace=read,write"])
+                       prefix=["strace", "-qq", "-o", log, "-e", "trace=openat,read,write"])
         game.until(BOARD_END)
         # A miss, a hit, the rest of the word to the end screen, and 3.
         for key, shown in (("ф", attempts_left(9)), ("о", attempts_left(9)), ("к", BOARD_END),
@@ -605,10 +605,15 @@ class Writes(unittest.TestCase):
         self.assertEqual(status, 0)
         # The reads of one key's bytes follow one another; what comes between
         # two keys is the writes of one screen, to standard output or to the
-        # descriptor the game opened on the same terminal.
+        # descriptor the game opened on the same terminal (a sanitizer's own
+        # writes go elsewhere).
         with open(log) as f:
-            calls = ["write(1" if m.group(1).startswith("write") else "read(0"
-                     for m in re.finditer(r"^(read\(0|write\((?!0,|2,)\d+),", f.read(), re.M)]
+            trace = f.read()
+        out = {"1"} | set(re.findall(r'^openat\(AT_FDCWD, "/proc/self/fd/1",.*= (\d+)$', trace, re.M))
+        calls = ["read(0" if m.group(1) == "read" else "write(1"
+                 for m in re.finditer(r"^(read|write)\((\d+),", trace, re.M)
+                 if (m.group(1), m.group(2)) == ("read", "0") or
+                 m.group(1) == "write" and m.group(2) in out]
         writes, counts = 0, []
         for previous, call in zip(["read(0", *calls], calls):
             if call == "write(1":
