@@ -32,8 +32,9 @@ constexpr Texts in_english{
     "      --version  print the version and the licence and exit\n"
     "Any other argument is ignored.\n"
     "\n"
-    "Every game draws a word from word.txt in the current folder (CP866, one word\n"
-    "a line); where there is none, from the sample list installed with the game",
+    "Every game draws a word from word.txt in the current folder (one word a line,\n"
+    "in CP866 or UTF-8); where there is none, from the sample list installed with\n"
+    "the game",
     ":\n  ",
     ".\n",
     "\n"
@@ -46,7 +47,8 @@ constexpr Texts in_english{
     "\n"
     "Exit status:\n"
     "  0  after 3 on the end screen, or any key there but 1 and 2\n"
-    "  1  no word list can be read or it holds no word; key input ended",
+    "  1  no word list can be read or it holds no word; key input ended or the\n"
+    "     terminal hung up; the game's output could not be written",
     "MIT licence: free to use, change and share, without warranty.\n",
 };
 
@@ -59,8 +61,9 @@ constexpr Texts in_russian{
     "      --version  показать версию и лицензию и выйти\n"
     "Другие аргументы пропускаются.\n"
     "\n"
-    "Слово каждой игры берётся из word.txt в текущем каталоге (CP866, одно слово\n"
-    "в строке), а если его там нет, из примера списка, установленного с игрой",
+    "Слово каждой игры берётся из word.txt в текущем каталоге (одно слово в строке,\n"
+    "в CP866 или UTF-8), а если его там нет, из примера списка, установленного\n"
+    "с игрой",
     ":\n  ",
     ".\n",
     "\n"
@@ -74,7 +77,8 @@ constexpr Texts in_russian{
     "\n"
     "Код возврата:\n"
     "  0  после 3 на экране после игры или любой клавиши там, кроме 1 и 2\n"
-    "  1  список слов не читается или в нём нет слов; ввод клавиш кончился",
+    "  1  список слов не читается или в нём нет слов; ввод клавиш кончился или\n"
+    "     терминал закрыт; вывод игры не удалось записать",
     "Лицензия MIT: можно свободно использовать, изменять и распространять,\n"
     "без каких-либо гарантий.\n",
 };
@@ -113,12 +117,7 @@ std::optional<std::string> spravka(std::string_view arg, bool russian, std::stri
   }
   text += texts.statuses;
   if (!quit.name.empty()) {
-    // Indented on a line of its own where it would pass the 79th column.
-    const std::size_t line = text.rfind('\n') + 1;
-    std::size_t column = 0;
-    for (std::size_t i = line; i < text.size(); ++i)
-      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;  // UTF-8 lead bytes
-    text += column + 2 + quit.name.size() <= 79 ? "; " : ";\n     ";
+    text += "; ";
     text += quit.name;
   }
   return text + '\n';

@@ -64,11 +64,11 @@ class Options(unittest.TestCase):
     def test_help_names_the_quit_character_the_terminal_has(self):
         # Keys from a terminal whose quit character is set as stty sets it.
         for quit, sentence, status in [
-                (b"\x1c", "Ctrl-\\ (the\nterminal's quit character) ends the game.", "ended; Ctrl-\\\n"),
-                (b"\x18", "Ctrl-X (the\nterminal's quit character) ends the game.", "ended; Ctrl-X\n"),
-                (b"\x7f", "Ctrl-? (the\nterminal's quit character) ends the game.", "ended; Ctrl-?\n"),
+                (b"\x1c", "Ctrl-\\ (the\nterminal's quit character) ends the game.", "written; Ctrl-\\\n"),
+                (b"\x18", "Ctrl-X (the\nterminal's quit character) ends the game.", "written; Ctrl-X\n"),
+                (b"\x7f", "Ctrl-? (the\nterminal's quit character) ends the game.", "written; Ctrl-?\n"),
                 (b"\0", "No key ends the game early: the terminal's quit character is disabled.",
-                 "key input ended\n")]:
+                 "could not be written\n")]:
             with self.subTest(quit=quit):
                 leader, follower = os.openpty()
                 self.addCleanup(os.close, leader)

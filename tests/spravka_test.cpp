@@ -49,7 +49,7 @@ TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
   const auto en = game::spravka("--help", false, "/opt/g/share/games/viselica/word.txt", terminal_quit);
   ASSERT_TRUE(en);
   EXPECT_EQ(en->rfind("Usage: viselica [--help | --version]\n", 0), 0U);
-  EXPECT_NE(en->find("installed with the game:\n  /opt/g/share/games/viselica/word.txt\n"),
+  EXPECT_NE(en->find("installed with\nthe game:\n  /opt/g/share/games/viselica/word.txt\n"),
             std::string::npos);
   EXPECT_NE(en->find("Ctrl-\\"), std::string::npos);
   EXPECT_NE(en->find("\nExit status:\n  0  "), std::string::npos);
@@ -65,7 +65,7 @@ TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
   // Where the program cannot tell its own place, the sentence ends without a path.
   const auto unknown = game::spravka("--help", false, "", terminal_quit);
   ASSERT_TRUE(unknown);
-  EXPECT_NE(unknown->find("installed with the game.\n\nEvery key"), std::string::npos);
+  EXPECT_NE(unknown->find("installed with\nthe game.\n\nEvery key"), std::string::npos);
 }
 
 TEST(Spravka, HelpNamesTheQuitKeyThatPlays) {
@@ -77,19 +77,19 @@ TEST(Spravka, HelpNamesTheQuitKeyThatPlays) {
   };
   const Case cases[] = {
       {terminal_quit, false, "guesses. Ctrl-\\ (the\nterminal's quit character) ends the game.\n",
-       "key input ended; Ctrl-\\\n"},
+       "could not be written; Ctrl-\\\n"},
       {{"Ctrl-X", true}, false, "guesses. Ctrl-X (the\nterminal's quit character) ends the game.\n",
-       "key input ended; Ctrl-X\n"},
+       "could not be written; Ctrl-X\n"},
       {{"Ctrl-Break", false}, false, "guesses. Ctrl-Break\nends the game.\n",
-       "key input ended; Ctrl-Break\n"},
+       "could not be written; Ctrl-Break\n"},
       {{"", true}, false, "guesses.\nNo key ends the game early: the terminal's quit character is disabled.\n",
-       "key input ended\n"},
+       "could not be written\n"},
       {{"Ctrl-X", true}, true, "догадки. Ctrl-X (знак выхода терминала)\nзавершает игру.\n",
-       "ввод клавиш кончился; Ctrl-X\n"},
+       "не удалось записать; Ctrl-X\n"},
       {{"Ctrl-Break", false}, true, "догадки. Ctrl-Break\nзавершает игру.\n",
-       "ввод клавиш кончился;\n     Ctrl-Break\n"},
+       "не удалось записать; Ctrl-Break\n"},
       {{"", true}, true, "догадки.\nНи одна клавиша не прерывает игру: знак выхода терминала отключён.\n",
-       "ввод клавиш кончился\n"},
+       "не удалось записать\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quit.name + (c.russian ? " ru" : " en"));

@@ -77,7 +77,7 @@ class Package(unittest.TestCase):
         self.assertIn(b"\r\n  Z:" + prefix.replace("/", "\\").encode() + b"\\word.txt\r\n", out)
         # The quit key of the console, not the terminal's.
         self.assertIn(b"two guesses. Ctrl-Break\r\nends the game.\r\n", out)
-        self.assertTrue(out.endswith(b"key input ended; Ctrl-Break\r\n"), out)
+        self.assertTrue(out.endswith(b"could not be written; Ctrl-Break\r\n"), out)
         self.assertNotIn(b"Ctrl-\\", out)
         out = run(RUNNER + [os.path.join(prefix, "viselica.exe"), "--version"]).stdout
         self.assertTrue(out.startswith(f"viselica {version()}\r\n".encode()), out)
