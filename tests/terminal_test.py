@@ -446,6 +446,8 @@ class Redirected(unittest.TestCase):
         # Two misses and the word: some 900 bytes before the end screen's key.
         game.stdin.write(cp866("фф" + WORD))
         game.stdin.flush()
+        ready, _, _ = select.select([game.stdout], [], [], DEADLINE)
+        self.assertTrue(ready, "no block came in time")
         first = os.read(game.stdout.fileno(), 65536)
         self.assertEqual(len(first) % 512, 0, first)
         self.assertTrue(first.startswith(cp866(TITLE)), first[:40])
