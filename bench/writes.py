@@ -49,7 +49,7 @@ def play(game, word, keys, folder):
     log = os.path.join(folder, "strace.log")
     master, slave = os.openpty()
     env = dict(os.environ, LC_ALL="C.UTF-8", TERM="xterm")
-    proc = subprocess.Popen(["strace", "-qq", "-o", log, "-e", "trace=read,write", game],
+    proc = subprocess.Popen(["strace", "-qq", "-o", log, "-e", "trace=openat,read,write", game],
                             cwd=folder, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
                             env=env, start_new_session=True)
     os.close(slave)
@@ -70,7 +70,9 @@ def play(game, word, keys, folder):
 
 
 def figures(log):
-    """(writes, bytes) in each stretch between two keys' reads."""
+    """(writes, bytes) in each stretch between two keys' reads. The game writes
+    to standard output or to a descriptor it opened on the same terminal."""
+    out = {"1"} | set(re.findall(r'^openat\(AT_FDCWD, "/proc/self/fd/1",.*= (\d+)$', log, re.M))
     stretches, current, reading = [], [0, 0], True
     for line in log.splitlines():
         if line.startswith("read(0,"):
@@ -78,10 +80,10 @@ def figures(log):
                 stretches.append(current)
                 current = [0, 0]
             reading = True
-        elif m := re.match(r"write\(1, .*\)\s+= (\d+)$", line):
+        elif (m := re.match(r"write\((\d+), .*\)\s+= (\d+)$", line)) and m.group(1) in out:
             reading = False
             current[0] += 1
-            current[1] += int(m.group(1))
+            current[1] += int(m.group(2))
     stretches.append(current)
     return stretches
 

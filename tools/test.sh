@@ -74,7 +74,8 @@ fuzz() {
 
 bench() {
   build bench &&
-    build/bench/bench/words_bench --benchmark_min_time=0.01 --benchmark_format=json >/dev/null
+    build/bench/bench/words_bench --benchmark_min_time=0.01 --benchmark_format=json >/dev/null &&
+    python3 bench/writes.py build/bench/game/viselica
 }
 
 tidy() {
