@@ -205,4 +205,6 @@ bool write_text(std::string_view utf8_text) { return platform::write_text(utf8_t
 
 QuitKey quit_key() { return platform::quit_key_name(); }
 
+std::string system_language() { return platform::system_language(); }
+
 }  // namespace console

@@ -63,4 +63,9 @@ struct QuitKey {
 };
 QuitKey quit_key();
 
+// The user's language as a locale name ("ru_RU") where the system sets it
+// apart from the environment (Windows); empty where LC_ALL, LC_MESSAGES and
+// LANG say it.
+std::string system_language();
+
 }  // namespace console

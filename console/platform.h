@@ -59,6 +59,10 @@ bool hangup_pending();
 // The key whose press read_key gives as quit_key, for the help to name.
 QuitKey quit_key_name();
 
+// The user's language where the platform keeps it itself, as a locale name
+// ("ru_RU"); empty where the environment's locale variables say it.
+std::string system_language();
+
 // Gives the terminal its own settings back; safe to call more than once.
 void restore();
 

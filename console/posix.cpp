@@ -643,6 +643,8 @@ QuitKey quit_key_name() {
   return {name, true};
 }
 
+std::string system_language() { return {}; }
+
 bool hangup_pending() {
   if (hung_up != 0) return true;
   sigset_t pending;

@@ -513,6 +513,18 @@ void write_error(std::string_view utf8_line) {
 
 QuitKey quit_key_name() { return {"Ctrl-Break", false}; }
 
+std::string system_language() {
+  // The display language the user chose, not the environment: Windows sets
+  // no LANG.
+  wchar_t name[LOCALE_NAME_MAX_LENGTH]{};
+  const LCID id = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
+  if (LCIDToLocaleName(id, name, LOCALE_NAME_MAX_LENGTH, 0) == 0) return "C";
+  std::string locale;
+  for (const wchar_t* c = name; *c != L'\0' && *c < 0x80; ++c)
+    locale += *c == L'-' ? '_' : static_cast<char>(*c);  // "ru-RU" as "ru_RU"
+  return locale.empty() ? "C" : locale;
+}
+
 bool hangup_pending() { return con.hung_up != 0 || con.quit != 0; }
 
 bool write_text(std::string_view utf8_text) {

@@ -125,8 +125,11 @@ std::optional<std::string> spravka(std::string_view arg, bool russian, std::stri
 
 std::optional<int> spravka(int argc, char* argv[]) {
   if (argc < 2) return std::nullopt;
-  const bool russian = po_russki(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                                 std::getenv("LANG"));
+  // Where the system keeps the user's language itself, it alone decides.
+  const std::string system = console::system_language();
+  const bool russian = system.empty() ? po_russki(std::getenv("LC_ALL"),
+                                                  std::getenv("LC_MESSAGES"), std::getenv("LANG"))
+                                      : po_russki(nullptr, nullptr, system.c_str());
   const auto text =
       spravka(argv[1], russian, console::files::sample_list(), console::quit_key());
   if (!text) return std::nullopt;

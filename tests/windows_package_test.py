@@ -82,6 +82,18 @@ class Package(unittest.TestCase):
         out = run(RUNNER + [os.path.join(prefix, "viselica.exe"), "--version"]).stdout
         self.assertTrue(out.startswith(f"viselica {version()}\r\n".encode()), out)
 
+    def test_help_speaks_the_display_language(self):
+        # wine takes the display language from the locale it starts in; the
+        # game asks Windows for it, with no locale variable left in the
+        # environment that cmd hands it, as on Windows itself.
+        exe = "Z:" + os.path.join(BUILD, "game", "viselica.exe").replace("/", "\\")
+        for locale, first in (("ru_RU.UTF-8", "Запуск: viselica"), ("C.UTF-8", "Usage: viselica")):
+            with self.subTest(locale=locale):
+                env = dict(os.environ, LC_ALL=locale)
+                out = run(RUNNER + ["cmd", "/c", f"set LC_ALL=&& set LANG=&& set LC_MESSAGES=&& "
+                                                 f"{exe} --help"], env=env).stdout
+                self.assertTrue(out.startswith(first.encode("cp866") + b" "), out[:40])
+
     def test_zip(self):
         out = self.folder()
         run(["cpack", "-G", "ZIP", "-B", out], cwd=BUILD)
