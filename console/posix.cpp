@@ -481,6 +481,8 @@ constexpr int timed_out = -3;  // besides a byte and platform::redraw
 // Ends the program when input has ended.
 int read_byte(int timeout_ms) {
   for (;;) {
+    // A hangup let in by an output wait is not let in here again.
+    if (hung_up != 0) console::exit(1);
     pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     const timespec wait{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
     const int fds = ::ppoll(p, wake_pipe[0] < 0 ? 1 : 2, timeout_ms < 0 ? nullptr : &wait,
