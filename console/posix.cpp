@@ -481,6 +481,19 @@ constexpr int timed_out = -3;  // besides a byte and platform::redraw
 // Ends the program when input has ended.
 int read_byte(int timeout_ms) {
   for (;;) {
+    // A hangup let in by an output wait is not let in here again.
+    if (hung_up != 0) console::exit(1);
+    // Started in the background, the game waits for its terminal stopped, as
+    // a program reading it would: fg then sends SIGCONT, which brings raw
+    // mode. A shell sends none to a job that still runs.
+    if (term.wanted != 0 && term.applied == 0) {
+      if (!in_foreground(STDIN_FILENO)) {
+        (void)::kill(0, SIGTTIN);
+      } else {
+        const Blocked blocked;
+        put_raw();
+      }
+    }
     pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     const timespec wait{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
     const int fds = ::ppoll(p, wake_pipe[0] < 0 ? 1 : 2, timeout_ms < 0 ? nullptr : &wait,
@@ -527,6 +540,13 @@ int open_controlling_terminal() {
   return high;
 }
 
+// Whether two descriptors are the same terminal device.
+bool same_terminal(int a, int b) {
+  struct stat sa {}, sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
+         S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
 // ---- standard output --------------------------------------------------------
 
 // Converts CP866 to the terminal's encoding when standard output is one.
@@ -561,11 +581,15 @@ Screen start() {
   Screen screen;
   screen.terminal = text_to_terminal;
   screen.can_clear = text_to_terminal && !term.clear.empty();
-  // Raw keys on the same terminal switched its output translation off; a
+  // Raw keys on the same terminal switch its output translation off, even
+  // when raw mode waits for fg (a game started in the background); a
   // terminal of its own, with keys piped, may still add the CR.
   termios out{};
-  screen.adds_cr = text_to_terminal && tcgetattr(STDOUT_FILENO, &out) == 0 &&
-                   (out.c_oflag & OPOST) != 0 && (out.c_oflag & ONLCR) != 0;
+  const bool got = decoder && same_terminal(STDIN_FILENO, STDOUT_FILENO)
+                       ? (out = term.raw, true)
+                       : tcgetattr(STDOUT_FILENO, &out) == 0;
+  screen.adds_cr = text_to_terminal && got && (out.c_oflag & OPOST) != 0 &&
+                   (out.c_oflag & ONLCR) != 0;
   if (screen.can_clear) start_redraws();
   return screen;
 }

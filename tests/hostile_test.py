@@ -675,6 +675,45 @@ class Surroundings(unittest.TestCase):
                 self.assertTrue(written.endswith(PROMPT), written[-60:])
                 end_of_run(self, terminal)
 
+    def test_hangup_while_output_waits(self):
+        """A hangup that comes while the game waits for its terminal to take a
+        board, with keys piped and none on the way: it still ends the game,
+        with status 1, once the wait gives up."""
+        terminal = Terminal(self)
+        terminal.stop = True  # nobody reads the terminal from here on: it fills up
+        terminal.reader.join(DEADLINE)
+        game = Game(self, terminal, stdin=subprocess.PIPE, env=dict(os.environ, TERM="xterm"))
+        keys = (WORD + "1").encode("cp866") * 1000
+        ppoll = {"x86_64": "271", "aarch64": "73"}.get(os.uname().machine)
+        if ppoll is None:
+            self.skipTest("needs the number of ppoll on this machine")
+
+        def pending(pipe):
+            return int.from_bytes(fcntl.ioctl(pipe, termios.FIONREAD, bytes(4)), sys.byteorder)
+
+        def waiting_to_write():
+            # The key wait polls standard input and its wake pipe, the output
+            # wait one descriptor alone.
+            try:
+                with open(f"/proc/{game.pid}/syscall") as f:
+                    call = f.read().split()
+            except OSError:
+                return False
+            return len(call) > 2 and call[0] == ppoll and int(call[2], 16) == 1
+
+        for key in keys:
+            game.process.stdin.write(bytes([key]))
+            game.process.stdin.flush()
+            game.until(lambda: state_of(game.pid) == "S" and not pending(game.process.stdin),
+                       f"the game did not take its key: {game.errors()!r}")
+            time.sleep(0.002)
+            if waiting_to_write():
+                break
+        else:
+            self.fail("the terminal never filled up")
+        game.signal(signal.SIGHUP)
+        self.assertEqual(game.wait(), 1)
+
     def test_a_signal_ends_the_word_choice_within_a_block(self):
         """A list far too long to read in the time: the counting pass stops at
         a hangup or a terminating signal."""

@@ -403,6 +403,19 @@ class Redraw(unittest.TestCase):
         shell.type("о")
         shell.wait_board("*о*", 10)
 
+    def test_started_in_the_background_and_brought_back_with_fg(self):
+        """Raw mode comes only with fg; the lines still end where they should."""
+        shell = Shell(self)
+        shell.type('"$VISELICA" &')
+        shell.keys("Enter")
+        shell.pid = poll(self, shell.child, "the shell did not start the game")
+        shell.wait_board("***", 10)  # a background job may write to its terminal
+        shell.type("fg")
+        shell.keys("Enter")
+        shell.wait_board("***", 10)
+        shell.type("о")
+        shell.wait_board("*о*", 10)
+
     def test_resize(self):
         pane = Pane(self)
         pane.wait_board("***", 10)
