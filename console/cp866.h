@@ -38,22 +38,50 @@ constexpr int cp866_byte_of(char32_t cp) {
   return -1;
 }
 
+// The character at s[i] of a NUL-terminated string, advancing i past it; -1
+// for a sequence that is not strictly UTF-8 (overlong, a surrogate, above
+// U+10FFFF, cut short).
+constexpr long utf8_next(const char* s, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(s[i++]);
+  if (lead < 0x80) return static_cast<long>(lead);
+  int more = 0;
+  unsigned lo = 0x80, hi = 0xBF;
+  long cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) lo = 0xA0;  // overlong below
+    if (lead == 0xED) hi = 0x9F;  // surrogates above
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    cp = lead & 0x07;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return -1;
+  }
+  for (; more > 0; --more) {
+    const auto b = static_cast<unsigned char>(s[i]);  // the NUL fails the test, so i stays inside
+    if (b < lo || b > hi) return -1;
+    ++i;
+    cp = (cp << 6) | static_cast<long>(b & 0x3F);
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return cp;
+}
+
 namespace detail {
 
 // Decodes the UTF-8 character at s[i], advancing i; throws (so fails the
 // compile) on a malformed sequence.
 consteval char32_t next_code_point(const char* s, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(s[i++]);
-  if (lead < 0x80) return lead;
-  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (more < 0) throw "malformed UTF-8 in a game text";
-  char32_t cp = lead & (0x3F >> more);
-  while (more-- > 0) {
-    const auto b = static_cast<unsigned char>(s[i++]);
-    if ((b & 0xC0) != 0x80) throw "malformed UTF-8 in a game text";
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return cp;
+  const long cp = utf8_next(s, i);
+  if (cp < 0) throw "malformed UTF-8 in a game text";
+  return static_cast<char32_t>(cp);
 }
 
 consteval char to_cp866(char32_t cp) {

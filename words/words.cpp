@@ -206,41 +206,6 @@ void propusk(File& fp, long reads, char* s) {
 
 namespace {
 
-// The character at p, advancing p past it; -1 for a sequence that is not
-// strictly UTF-8 (overlong, a surrogate, above U+10FFFF, cut short).
-long decode(const unsigned char*& p) {
-  const unsigned lead = *p++;
-  if (lead < 0x80) return static_cast<long>(lead);
-  int more = 0;
-  unsigned lo = 0x80, hi = 0xBF;
-  long cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    more = 1;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    more = 2;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) lo = 0xA0;  // overlong below
-    if (lead == 0xED) hi = 0x9F;  // surrogates above
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    more = 3;
-    cp = lead & 0x07;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return -1;
-  }
-  for (; more > 0; --more) {
-    const unsigned b = *p;  // the terminating NUL fails the test, so p stays inside
-    if (b < lo || b > hi) return -1;
-    ++p;
-    cp = (cp << 6) | static_cast<long>(b & 0x3F);
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return cp;
-}
-
 char to_cp866(long cp) {
   const int byte = console::cp866_byte_of(static_cast<char32_t>(cp));
   return byte < 0 ? '?' : static_cast<char>(byte);
@@ -250,16 +215,15 @@ char to_cp866(long cp) {
 
 bool iz_utf8(char* line) {
   bool cyrillic = false;
-  for (auto p = reinterpret_cast<const unsigned char*>(line); *p != 0;) {
-    const long cp = decode(p);
+  for (std::size_t i = 0; line[i] != '\0';) {
+    const long cp = console::utf8_next(line, i);
     if (cp < 0) return false;
     if (cp >= 0x400 && cp <= 0x4FF) cyrillic = true;
   }
   if (!cyrillic) return false;
-  auto p = reinterpret_cast<const unsigned char*>(line);
-  if (p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) p += 3;
+  std::size_t i = std::strncmp(line, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;  // a byte order mark
   char* out = line;
-  while (*p != 0) *out++ = to_cp866(decode(p));  // never ahead of p
+  while (line[i] != '\0') *out++ = to_cp866(console::utf8_next(line, i));  // never ahead of i
   *out = '\0';
   return true;
 }
