@@ -250,8 +250,17 @@ void write_ready_in_handler() {
   write_bounded(out_fd, end.data(), end.size(), 200);
 }
 
+// A descriptor the game opened, moved off 0..2 should it have landed there,
+// where a program the game shares them with would take it for its own.
+int off_standard(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::close(fd);
+  return high;
+}
+
 // A pipe or a terminal on standard output gets a descriptor of its own that
-// never blocks; kept off descriptors 0..2.
+// never blocks.
 void open_output() {
   struct stat st {};
   if (::fstat(STDOUT_FILENO, &st) != 0) return;
@@ -261,11 +270,9 @@ void open_output() {
   }
   if (!S_ISFIFO(st.st_mode) && isatty(STDOUT_FILENO) == 0) return;  // files never block
   if ((::fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0) return;  // it already does not
-  const int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;  // no reader left, or no /proc: writes fail or block as they are
-  const int high = fd > STDERR_FILENO ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (high != fd) ::close(fd);
-  if (high >= 0) out_fd = high;
+  const int fd =
+      off_standard(::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd >= 0) out_fd = fd;  // else no reader left, or no /proc: writes fail or block as they are
 }
 
 // A closed standard descriptor is given /dev/null, so that no file the game
@@ -531,13 +538,9 @@ void start_redraws() {
 }
 
 // The terminal for clears when standard output goes elsewhere, never
-// blocking; kept off descriptors 0..2.
+// blocking.
 int open_controlling_terminal() {
-  const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0 || fd > STDERR_FILENO) return fd;
-  const int high = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  ::close(fd);
-  return high;
+  return off_standard(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
 }
 
 // Whether two descriptors are the same terminal device.
