@@ -1,17 +1,15 @@
 #!/usr/bin/env python3
 """The word choice as the real executable plays it: the draw under a stopped
-clock (faketime), lists saved in UTF-8, and the mask of a game begun with no
-attempts."""
+clock, lists saved in UTF-8, and the mask of a game begun with no attempts."""
 
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from games_test import VISELICA, Run, board, crlf, end_screen, first_difference, t  # noqa: E402
+from games_test import Run  # noqa: E402
+from harness import (VISELICA, board, crlf, end_screen, first_difference, folder, run,  # noqa: E402
+                     stopped_clock, t)
 
 DEADLINE = 30  # seconds for any one run, sanitizers included
 
@@ -62,24 +60,16 @@ class Choice(unittest.TestCase):
 
 class RealDraw(unittest.TestCase):
     def test_stopped_clock_with_bit_15_set_draws_its_line(self):
-        if shutil.which("faketime") is None:
-            self.skipTest("faketime is not installed (tools/deps.sh test installs it)")
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
         # Line k is k letters а: the mask shows which line was drawn.
-        with open(os.path.join(folder.name, "word.txt"), "wb") as f:
-            f.write(b"".join(t("а") * k + b"\n" for k in range(1, 100)))
+        where = folder(self, b"".join(t("а") * k + b"\n" for k in range(1, 100)))
         # 1798765432 s is 0x6B36FB78: the seed is 0xFB78, whose first generator
         # value 17369 draws 17369 * 100 // 32768 = 53 of the count 100.
-        env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
-        # libfaketime is preloaded ahead of the sanitizers' runtime.
-        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+        env = stopped_clock(self, dict(os.environ, LC_ALL="C.UTF-8"), "2027-01-01 01:03:52")
         want = crlf(board(b"*" * 53, 10, t("а")) + board(t("а") * 53) + end_screen(10))
         for args in ([], ["x"]):  # an argument other than --help or --version changes nothing
             with self.subTest(args=args):
-                r = subprocess.run(["faketime", "-f", "2027-01-01 01:03:52", VISELICA, *args],
-                                   cwd=folder.name, env=env, input=t("а3"),
-                                   capture_output=True, timeout=DEADLINE, check=False)
+                r = run(self, [VISELICA, *args], cwd=where, env=env, input=t("а3"),
+                        timeout=DEADLINE)
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
                 if r.stdout != want:
                     self.fail(first_difference(r.stdout, want))

@@ -5,93 +5,44 @@ compared byte for byte with what the texts of the board and the end screen make.
 import array
 import fcntl
 import os
-import shlex
-import shutil
 import subprocess
-import tempfile
+import sys
 import termios
 import time
 import unittest
 
-VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/game/viselica"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import (VISELICA, board, crlf, end_screen, finish, first_difference, folder,  # noqa: E402,F401
+                     lone_copy, runner, send, start, t)
+
 # A command the game runs under, such as wine for the Windows exe.
-RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", ""))
+RUNNER = runner()
 # The Windows game writes its messages to a file in CP866, as its board.
 ERRORS = "cp866" if VISELICA.endswith(".exe") else "utf-8"
-
-
-def t(text):
-    """A screen text as the CP866 bytes the game writes."""
-    return text.encode("cp866")
-
-
-def board(mask, popitka=None, key=None):
-    """One turn: title, gallows, mask line; unless won, attempts, prompt and the echo of `key`."""
-    out = t('Игра "Виселица"'
-            "\n  ╔/═══╗\n  ║    ║\n  ║   (_)\n  ║\n  ║\n══╩══\n\n"
-            "\nУгаданные символы: ")
-    out += mask if isinstance(mask, bytes) else t(mask)
-    if popitka is not None:
-        out += t("\nОсталось попыток: ") + str(popitka).encode()
-        out += t("\nНажмите русскую букву") + key + b"\n"
-    return out
-
-
-def end_screen(popitka):
-    out = t("Вы проиграли.\n" if popitka == 0 else "Вы выиграли.\n")
-    out += t("\nВыберите действие: \n1 - Новая игра (10 попыток)\n2 - Продолжение игры (")
-    return out + str(popitka).encode() + t(" попыток)\n3 - Выход из программы")
-
-
-def crlf(data):
-    return data.replace(b"\n", b"\r\n")
-
-
-def first_difference(got, want):
-    """Where two byte strings part, with a few readable bytes around it."""
-    k = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
-    lo = max(0, k - 40)
-    show = lambda b: repr(b[lo:k + 40].decode("cp866"))  # noqa: E731
-    return (f"first difference at byte {k} (got {len(got)} bytes, want {len(want)}):\n"
-            f"  got:  {show(got)}\n  want: {show(want)}")
-
-
-def lone_copy(test):
-    """A copy of the game placed where no sample list lies beside it."""
-    folder = tempfile.TemporaryDirectory()
-    test.addCleanup(folder.cleanup)
-    os.mkdir(os.path.join(folder.name, "games"))
-    program = os.path.join(folder.name, "games", os.path.basename(VISELICA))
-    shutil.copy2(VISELICA, program)
-    return program
 
 
 class Run:
     """The game in a folder of its own, keys fed through a pipe as the test goes."""
 
     def __init__(self, test, word_list, program=VISELICA):
-        self.dir = tempfile.TemporaryDirectory()
-        test.addCleanup(self.dir.cleanup)
-        if word_list is not None:
-            self.words(word_list)
-        self.out = open(os.path.join(self.dir.name, "out"), "wb+")
-        self.err = open(os.path.join(self.dir.name, "err"), "wb+")
+        self.test = test
+        self.dir = folder(test, word_list)
+        self.out = open(os.path.join(self.dir, "out"), "wb+")
+        self.err = open(os.path.join(self.dir, "err"), "wb+")
         test.addCleanup(self.out.close)
         test.addCleanup(self.err.close)
         # A session of its own: no controlling terminal, so clears go nowhere.
-        self.proc = subprocess.Popen(RUNNER + [program], cwd=self.dir.name,
-                                     stdin=subprocess.PIPE, stdout=self.out, stderr=self.err,
-                                     bufsize=0,
-                                     start_new_session=True,
-                                     env=dict(os.environ, LC_ALL="C.UTF-8"))
-        test.addCleanup(self.kill)
+        self.proc = start(test, RUNNER + [program], cwd=self.dir,
+                          stdin=subprocess.PIPE, stdout=self.out, stderr=self.err, bufsize=0,
+                          env=dict(os.environ, LC_ALL="C.UTF-8"))
 
     def words(self, data):
-        with open(os.path.join(self.dir.name, "word.txt"), "wb") as f:
+        with open(os.path.join(self.dir, "word.txt"), "wb") as f:
             f.write(data)
 
-    def keys(self, data):
-        self.proc.stdin.write(data)
+    def keys(self, data, ended_ok=False):
+        """Sends keys; with `ended_ok`, to a game that may have ended already."""
+        send(self.proc.stdin, data, ended_ok)
 
     def drained(self, deadline=10.0):
         """Waits until the game has read every key sent so far."""
@@ -106,16 +57,10 @@ class Run:
 
     def finish(self, timeout=30):
         """Closes the keys and returns (status, stdout bytes, stderr bytes)."""
-        self.proc.stdin.close()
-        status = self.proc.wait(timeout)
+        finish(self.test, self.proc, None, timeout)
         self.out.seek(0)
         self.err.seek(0)
-        return status, self.out.read(), self.err.read()
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+        return self.proc.returncode, self.out.read(), self.err.read()
 
 
 class Games(unittest.TestCase):
@@ -220,7 +165,7 @@ class Games(unittest.TestCase):
 class BadWordLists(unittest.TestCase):
     def fails(self, word_list, needle, program=VISELICA):
         run = Run(self, word_list, program)
-        run.keys(b"3")
+        run.keys(b"3", ended_ok=True)  # the game may have ended at once, as it should
         status, out, err = run.finish()
         self.assertEqual(status, 1)
         self.assertEqual(out, b"")
@@ -231,7 +176,7 @@ class BadWordLists(unittest.TestCase):
         self.assertTrue(text.endswith("\n"))
 
     def test_missing(self):
-        self.fails(None, "нет ни word.txt", lone_copy(self))
+        self.fails(None, "нет ни word.txt", lone_copy(self)[0])
 
     def test_empty_or_marked_at_once(self):
         for data in [b"", b"\x1a" + t("кот\n"), b"\r\r"]:
@@ -239,10 +184,10 @@ class BadWordLists(unittest.TestCase):
                 self.fails(data, "нет ни одного слова")
 
     def test_removed_before_a_later_game(self):
-        run = Run(self, t("да\n"), lone_copy(self))
+        run = Run(self, t("да\n"), lone_copy(self)[0])
         run.keys(t("да"))
         run.drained()
-        os.remove(os.path.join(run.dir.name, "word.txt"))
+        os.remove(os.path.join(run.dir, "word.txt"))
         run.keys(b"1")
         status, out, err = run.finish()
         self.assertEqual(status, 1)
