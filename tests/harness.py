@@ -19,7 +19,6 @@ python3 tests/games_test.py from the repository root."""
 
 import calendar
 import ctypes
-import errno
 import fcntl
 import glob
 import itertools
@@ -367,7 +366,7 @@ class Pty:
     the side a game gets; close_follower() lets the end of its last holder show
     as `gone`."""
 
-    def __init__(self, test, rows=None, columns=None):
+    def __init__(self, test, rows=None, columns=None, reading=True):
         self.test = test
         self.master, self.follower = os.openpty()
         if rows:
@@ -378,8 +377,13 @@ class Pty:
         self.gone = False
         self.stop = False
         self.reader = threading.Thread(target=self.collect, daemon=True)
-        self.reader.start()
         test.addCleanup(self.close)
+        if reading:
+            self.read_on()
+
+    def read_on(self):
+        """Starts collecting (a process forked with a thread running may hang)."""
+        self.reader.start()
 
     def collect(self):
         while not self.stop:
@@ -388,9 +392,7 @@ class Pty:
                 continue
             try:
                 data = os.read(self.master, 65536)
-            except OSError as e:  # EIO: no one holds the follower side any more
-                if e.errno != errno.EIO:
-                    raise
+            except OSError:  # EIO: no one holds the follower side any more
                 data = b""
             with self.changed:
                 self.shown += data
@@ -406,7 +408,8 @@ class Pty:
 
     def close(self):
         self.stop = True
-        self.reader.join(2)
+        if self.reader.is_alive():
+            self.reader.join(2)
         for fd in (self.master, self.follower):
             try:
                 if fd is not None:
@@ -448,7 +451,7 @@ class Pty:
 
 
 class Tmux:
-    """`command` (a list) in an 80x25 tmux pane of a server of its own, in a
+    """`command` (a list, or a string for the shell) in an 80x25 tmux pane of a server of its own, in a
     UTF-8 locale, started in `cwd`, with `env` added. At the test's end every
     process below the server is killed with its group, then the server."""
 
@@ -459,7 +462,7 @@ class Tmux:
         self.env.update(LC_ALL="C.UTF-8", **(env or {}))
         test.addCleanup(self.kill)
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "game", "-c", cwd,
-                  shlex.join(command))
+                  command if isinstance(command, str) else shlex.join(command))
         self.server = int(self.tmux("display-message", "-p", "#{pid}"))
         self.tty = self.tmux("display-message", "-p", "-t", "game", "#{pane_tty}").strip()
         self.pane_pid = int(self.tmux("display-message", "-p", "-t", "game", "#{pane_pid}"))

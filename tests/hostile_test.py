@@ -18,40 +18,31 @@ import os
 import random
 import re
 import select
-import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import termios
-import threading
 import time
 import unittest
 
-VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/game/viselica"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import (DEADLINE, VISELICA, Pty, crlf, end, folder, kill_group,  # noqa: E402
+                     locale_env, sanitized, start, state_of, t)
+
 TIMEOUT = 120  # seconds for any one run, sanitizers included
 
-
-def t(text):
-    return text.encode("cp866")
-
-
-def crlf(data):
-    return data.replace(b"\n", b"\r\n")
-
-
-BOARD = crlf(t('Игра "Виселица"\n  ╔/═══╗\n  ║    ║\n  ║   (_)\n  ║\n  ║\n══╩══\n\n'
-               "\nУгаданные символы: "))
-ATTEMPTS = crlf(t("\nОсталось попыток: "))
-PROMPT = crlf(t("\nНажмите русскую букву"))
-END = (crlf(t("Вы проиграли.\n")), crlf(t("Вы выиграли.\n")))
-CARRY_ON = crlf(t("\nВыберите действие: \n1 - Новая игра (10 попыток)\n2 - Продолжение игры ("))
+BOARD = crlf(t(harness.BOARD_TOP))
+ATTEMPTS = crlf(t("\n" + harness.ATTEMPTS))
+PROMPT = crlf(t("\n" + harness.PROMPT))
+END = (crlf(t(harness.LOST + "\n")), crlf(t(harness.WON + "\n")))
+CARRY_ON = crlf(t(harness.CHOICES))
 NO_WORD = "viselica: в файле word.txt нет ни одного слова\n"
 
 
 def end_screen(popitka):
-    return (END[popitka != 0] + CARRY_ON + str(popitka).encode()
-            + crlf(t(" попыток)\n3 - Выход из программы")))
+    return crlf(harness.end_screen(popitka))
 
 
 def junk(seed, size):
@@ -205,16 +196,12 @@ class Hostile(unittest.TestCase):
     def run_game(self, word_list, keys=b"", stdin=None, on_start=None):
         """Runs the game on `word_list` in a folder of its own; returns
         (status, stdout, stderr)."""
-        folder = tempfile.TemporaryDirectory(prefix="viselica-hostile-")
-        self.addCleanup(folder.cleanup)
-        with open(os.path.join(folder.name, "word.txt"), "wb") as f:
-            f.write(word_list)
-        out_path, err_path = (os.path.join(folder.name, n) for n in ("out", "err"))
+        where = folder(self, word_list, prefix="viselica-hostile-")
+        out_path, err_path = (os.path.join(where, n) for n in ("out", "err"))
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            game = subprocess.Popen([VISELICA], cwd=folder.name, stdout=out, stderr=err,
-                                    stdin=subprocess.PIPE if stdin is None else stdin,
-                                    start_new_session=True,
-                                    env=dict(os.environ, LC_ALL="C.UTF-8"))
+            game = start(self, [VISELICA], cwd=where, stdout=out, stderr=err,
+                         stdin=subprocess.PIPE if stdin is None else stdin,
+                         env=dict(os.environ, LC_ALL="C.UTF-8"))
             try:
                 if on_start is not None:
                     on_start(game)
@@ -222,8 +209,7 @@ class Hostile(unittest.TestCase):
                     game.communicate(keys, timeout=TIMEOUT)
                 status = game.wait(TIMEOUT)
             except subprocess.TimeoutExpired:
-                game.kill()
-                game.wait()
+                end(game)
                 self.fail(f"the game did not end within {TIMEOUT} s")
         with open(out_path, "rb") as out, open(err_path, "rb") as err:
             return status, out.read(), err.read()
@@ -364,101 +350,11 @@ except ProcessLookupError:
 def flood(test, pid, rounds, *names):
     """Starts FLOOD at `pid` from a process of its own, on the other core; returns
     it once it has begun."""
-    process = subprocess.Popen([sys.executable, "-c", FLOOD, str(pid), str(rounds), *names],
-                               stdout=subprocess.PIPE)
-    test.addCleanup(process.stdout.close)
-    test.addCleanup(process.kill)
+    process = start(test, [sys.executable, "-c", FLOOD, str(pid), str(rounds), *names],
+                    stdout=subprocess.PIPE)
     if not select.select([process.stdout], [], [], DEADLINE)[0]:
         test.fail("the flood never began")
     return process
-
-
-def sanitized():
-    """Whether the game is built with AddressSanitizer, which reports faults itself."""
-    with open(VISELICA, "rb") as f:
-        return b"AddressSanitizer" in f.read()
-
-
-def state_of(pid):
-    """The process state letter from /proc: R, S, T (stopped), Z; None when gone."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except (FileNotFoundError, ProcessLookupError, IndexError):
-        return None
-
-
-def make_locale(test, name, source, charmap):
-    """An environment whose locale uses `charmap`, generated into a folder of the test's own."""
-    if shutil.which("localedef") is None:
-        test.skipTest("needs localedef (Debian package libc-bin), not installed")
-    folder = tempfile.mkdtemp(prefix="viselica-locale-")
-    test.addCleanup(shutil.rmtree, folder, True)
-    made = subprocess.run(["localedef", "-c", "-i", source, "-f", charmap,
-                           os.path.join(folder, name)], capture_output=True, text=True)
-    env = dict(os.environ, LOCPATH=folder, LC_ALL=name)
-    env.pop("LANGUAGE", None)
-    got = subprocess.run(["locale", "charmap"], env=env, capture_output=True, text=True)
-    if got.stdout.strip() != charmap:
-        test.skipTest(f"no {source} locale source or {charmap} charmap to build from "
-                      f"(Debian package locales): {made.stderr.strip()}")
-    return env
-
-
-class Terminal:
-    """A pseudo-terminal; what the game writes to it is collected all along, so
-    that the game never waits on a full terminal."""
-
-    def __init__(self, test):
-        self.test = test
-        self.master, self.slave = os.openpty()
-        self.before = termios.tcgetattr(self.slave)
-        self.shown = bytearray()
-        self.lock = threading.Lock()
-        self.stop = False
-        self.reader = threading.Thread(target=self.collect, daemon=True)
-        self.reader.start()
-        test.addCleanup(self.close)
-
-    def collect(self):
-        while not self.stop:
-            ready, _, _ = select.select([self.master], [], [], 0.02)
-            if ready:
-                try:
-                    data = os.read(self.master, 65536)
-                except OSError:
-                    return  # no slave open any more
-                with self.lock:
-                    self.shown += data
-
-    def close(self):
-        self.stop = True
-        self.reader.join(2)
-        for fd in (self.master, self.slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
-
-    def output(self):
-        with self.lock:
-            return bytes(self.shown)
-
-    def settings(self):
-        return termios.tcgetattr(self.slave)
-
-    def is_raw(self):
-        return not self.settings()[3] & (termios.ICANON | termios.ECHO)
-
-    def type(self, text):
-        os.write(self.master, text.encode() if isinstance(text, str) else text)
-
-    def set_flag(self, flag):
-        """Sets a local-mode flag, as stty does, and takes the result as what the game found."""
-        settings = self.settings()
-        settings[3] |= flag
-        termios.tcsetattr(self.slave, termios.TCSANOW, settings)
-        self.before = self.settings()
 
 
 class Game:
@@ -467,8 +363,7 @@ class Game:
     def __init__(self, test, terminal, mode="leader", stdin="tty", stdout="tty",
                  ignore="-", env=None, words=WORD.encode("cp866") + b"\r\n"):
         self.test, self.terminal, self.mode = test, terminal, mode
-        self.folder = tempfile.mkdtemp(prefix="viselica-hostile-")
-        test.addCleanup(shutil.rmtree, self.folder, True)
+        self.folder = folder(test, prefix="viselica-hostile-")
         with open(os.path.join(self.folder, "word.txt"), "wb") as f:
             words(f) if callable(words) else f.write(words)
         err_path = os.path.join(self.folder, "err")
@@ -481,7 +376,8 @@ class Game:
         game_env.setdefault("LC_ALL", "C.UTF-8")
         launcher_env = dict(os.environ, LC_ALL="C.UTF-8", VISELICA_MODE=mode,
                             VISELICA_ENV=json.dumps(game_env))
-        tty = terminal.slave
+        tty = terminal.follower
+        # The launcher makes its own session: it is no group leader when it starts.
         self.process = subprocess.Popen(
             [sys.executable, "-c", LAUNCHER, str(tty), str(report_w), ignore, VISELICA],
             cwd=self.folder, env=launcher_env, pass_fds=(tty, report_w),
@@ -526,7 +422,10 @@ class Game:
         return self.err_file.read()
 
     def kill(self):
-        for pid in {self.pid, self.process.pid}:
+        """The game and the launcher, each with its group (one group in the
+        leader mode, two in the others)."""
+        for pid in {getattr(self, "pid", self.process.pid), self.process.pid}:
+            kill_group(pid)
             try:
                 os.kill(pid, signal.SIGKILL)
             except (ProcessLookupError, PermissionError):
@@ -588,7 +487,7 @@ class Surroundings(unittest.TestCase):
         }
         for name, case in cases.items():
             with self.subTest(name):
-                terminal = Terminal(self)
+                terminal = Pty(self)
                 reason = case.pop("reason")
                 game = Game(self, terminal, **case)
                 game.until(terminal.is_raw, "the game never made its keys raw")
@@ -602,7 +501,7 @@ class Surroundings(unittest.TestCase):
         """Output on a pipe set non-blocking by someone else, read late and slowly:
         every byte arrives, in order, as a file would get them."""
         keys = (WORD + "1").encode("cp866") * 500 + (WORD + "3").encode("cp866")
-        terminal = Terminal(self)
+        terminal = Pty(self)
         with tempfile.TemporaryFile() as file:
             game = Game(self, terminal, stdin=subprocess.PIPE, stdout=file)
             game.process.communicate(keys, timeout=DEADLINE)
@@ -646,7 +545,7 @@ class Surroundings(unittest.TestCase):
                       "SIGRTMAX": signal.SIGRTMAX})
         for name, sig in list(table.items()) + [("SIGHUP", signal.SIGHUP)]:
             with self.subTest(name):
-                terminal = Terminal(self)
+                terminal = Pty(self)
                 game = Game(self, terminal)
                 game.until_waiting_raw()
                 game.signal(sig)
@@ -658,9 +557,8 @@ class Surroundings(unittest.TestCase):
         still gets the board drawn before the key wait into the file."""
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGQUIT, signal.SIGHUP):
             with self.subTest(signal.Signals(sig).name):
-                terminal = Terminal(self)
-                out_path = os.path.join(tempfile.mkdtemp(prefix="viselica-out-"), "out")
-                self.addCleanup(shutil.rmtree, os.path.dirname(out_path), True)
+                terminal = Pty(self)
+                out_path = os.path.join(folder(self, prefix="viselica-out-"), "out")
                 with open(out_path, "wb") as out:
                     game = Game(self, terminal, stdin=subprocess.PIPE, stdout=out)
                 # The clear goes to the terminal; the board is built after it,
@@ -679,7 +577,7 @@ class Surroundings(unittest.TestCase):
         """A hangup that comes while the game waits for its terminal to take a
         board, with keys piped and none on the way: it still ends the game,
         with status 1, once the wait gives up."""
-        terminal = Terminal(self)
+        terminal = Pty(self)
         terminal.stop = True  # nobody reads the terminal from here on: it fills up
         terminal.reader.join(DEADLINE)
         game = Game(self, terminal, stdin=subprocess.PIPE, env=dict(os.environ, TERM="xterm"))
@@ -719,7 +617,7 @@ class Surroundings(unittest.TestCase):
         a hangup or a terminating signal."""
         for sig in (signal.SIGHUP, signal.SIGTERM, signal.SIGUSR1):
             with self.subTest(signal.Signals(sig).name):
-                terminal = Terminal(self)
+                terminal = Pty(self)
                 # Sparse: a terabyte of NUL bytes on no disk.
                 game = Game(self, terminal, words=lambda f: f.truncate(1 << 40))
                 game.until(terminal.is_raw, "the game never made its keys raw")
@@ -735,7 +633,7 @@ class Surroundings(unittest.TestCase):
         """No SIGCONT that lands while the game ends can switch raw mode back on."""
         for run in range(40):
             with self.subTest(run=run):
-                terminal = Terminal(self)
+                terminal = Pty(self)
                 game = Game(self, terminal)
                 game.until(terminal.is_raw, "the game never made its keys raw")
                 flooding = flood(self, game.pid, 0, "SIGCONT")
@@ -749,7 +647,7 @@ class Surroundings(unittest.TestCase):
         """Whatever burst of stops and continues: a stopped game leaves the
         shell's settings, a running one has its raw mode."""
         rng = random.Random(12)
-        terminal = Terminal(self)
+        terminal = Pty(self)
         game = Game(self, terminal, mode="fg")
         game.until_waiting_raw()
         for burst in range(12):
@@ -769,7 +667,7 @@ class Surroundings(unittest.TestCase):
 
     def test_tstp_in_an_orphaned_process_group(self):
         """The kernel drops the stop; the game plays on with its keys raw."""
-        terminal = Terminal(self)
+        terminal = Pty(self)
         game = Game(self, terminal)
         game.until_waiting_raw()
         game.signal(signal.SIGTSTP)
@@ -785,7 +683,7 @@ class Surroundings(unittest.TestCase):
         """As under `trap '' INT` and nohup."""
         for sig in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM):
             with self.subTest(signal.Signals(sig).name):
-                terminal = Terminal(self)
+                terminal = Pty(self)
                 game = Game(self, terminal, ignore=signal.Signals(sig).name)
                 game.until_waiting_raw()
                 game.signal(sig)
@@ -797,7 +695,7 @@ class Surroundings(unittest.TestCase):
     def test_background_run_under_tostop(self):
         """Keys piped and output redirected, in the background of a terminal set
         to stop its background writers: the game never touches the terminal."""
-        terminal = Terminal(self)
+        terminal = Pty(self)
         terminal.set_flag(termios.TOSTOP)
         with tempfile.TemporaryFile() as out:
             game = Game(self, terminal, mode="bg", stdin=subprocess.PIPE, stdout=out)
@@ -822,8 +720,8 @@ class Surroundings(unittest.TestCase):
         }
         for name, (locale, source, charmap, miss, ending) in cases.items():
             with self.subTest(name):
-                env = make_locale(self, locale, source, charmap)
-                terminal = Terminal(self)
+                env = locale_env(self, locale, source, charmap)
+                terminal = Pty(self)
                 game = Game(self, terminal, env=env)
                 game.until(lambda: terminal.is_raw() and b": 10\r\n" in terminal.output(),
                            "no first board")

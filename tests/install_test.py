@@ -9,12 +9,16 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
 import pexpect
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import SOURCE  # noqa: E402
+
 BUILD = os.environ.get("VISELICA_BUILD_DIR", os.path.join(SOURCE, "build", "default"))
 PREFIX = os.environ.get("VISELICA_PREFIX", "/usr/local")  # the prefix the build was configured for
 
@@ -119,8 +123,8 @@ class Installed(unittest.TestCase):
         os.rename(sample, sample + ".away")
         self.addCleanup(os.rename, sample + ".away", sample)
         with tempfile.TemporaryDirectory() as folder:
-            r = run(os.path.join(self.root, GAME), cwd=folder, stdin=subprocess.DEVNULL,
-                    env=dict(os.environ, LC_ALL="C.UTF-8"))
+            r = harness.run(self, [os.path.join(self.root, GAME)], cwd=folder, timeout=60,
+                            stdin=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C.UTF-8"))
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stdout, b"")
         err = r.stderr.decode("utf-8")
@@ -134,7 +138,8 @@ class Installed(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             with open(os.path.join(folder, "word.txt"), "wb") as f:
                 f.write(f"{word}\n".encode("cp866"))
-            r = run(os.path.join(self.root, GAME), cwd=folder, input=f"{word}3".encode("cp866"))
+            r = harness.run(self, [os.path.join(self.root, GAME)], cwd=folder, timeout=60,
+                            input=f"{word}3".encode("cp866"))
         self.assertEqual((r.returncode, r.stderr), (0, b""))
         out = r.stdout.decode("cp866")
         self.assertIn("Угаданные символы: ***\r\n", out)
@@ -142,7 +147,8 @@ class Installed(unittest.TestCase):
         self.assertIn("Вы выиграли.", out)
 
     def test_help_names_the_installed_list(self):
-        r = run(os.path.join(self.root, GAME), "--help", env=dict(os.environ, LC_ALL="C.UTF-8"))
+        r = harness.run(self, [os.path.join(self.root, GAME), "--help"], timeout=60,
+                        env=dict(os.environ, LC_ALL="C.UTF-8"))
         self.assertEqual((r.returncode, r.stderr), (0, b""))
         self.assertIn(f" {os.path.join(self.root, SAMPLE)}\n", r.stdout.decode("utf-8"))
 
@@ -162,6 +168,7 @@ class Installed(unittest.TestCase):
             child = pexpect.spawn(os.path.join(self.root, GAME), cwd=folder, encoding="utf-8",
                                   timeout=20, env=dict(os.environ, LC_ALL="C.UTF-8", TERM="xterm"))
             self.addCleanup(child.close, force=True)
+            self.addCleanup(harness.kill_group, child.pid)  # it leads a session of its own
             guessed = set()
             while True:
                 over = child.expect(["Нажмите русскую букву", "Выход из программы"])

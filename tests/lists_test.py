@@ -4,64 +4,43 @@ the sample list installed beside the program when there is none; and word.txt
 files that are no regular file, refused at once with the terminal given back."""
 
 import os
-import shutil
 import socket
 import subprocess
-import tempfile
+import sys
 import termios
 import time
 import unittest
 
-VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/game/viselica"))
-SAMPLE = os.path.join("share", "games", "viselica", "word.txt")  # under the program's prefix
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import SAMPLE, VISELICA, finish, lone_copy, start, t  # noqa: E402
+import harness  # noqa: E402
+
 DEADLINE = 20  # seconds for any one run, sanitizers included
-
-
-def t(text):
-    return text.encode("cp866")
-
-
-MASK = t("Угаданные символы: ")
-WON = t("Вы выиграли.")
+MASK, WON = t(harness.MASK), t(harness.WON)
 
 
 class Lists(unittest.TestCase):
     def folder(self):
-        path = tempfile.mkdtemp(prefix="viselica-lists-")
-        self.addCleanup(shutil.rmtree, path, True)
-        return path
+        return harness.folder(self, prefix="viselica-lists-")
 
     def lone_copy(self, sample=None):
         """A copy of the game as <prefix>/games/viselica; its sample list holds
         `sample` (bytes) or, for None, is not there. Returns (program, sample path)."""
-        prefix = self.folder()
-        os.mkdir(os.path.join(prefix, "games"))
-        program = shutil.copy2(VISELICA, os.path.join(prefix, "games", "viselica"))
-        sample_path = os.path.join(prefix, SAMPLE)
-        if sample is not None:
-            os.makedirs(os.path.dirname(sample_path))
-            with open(sample_path, "wb") as f:
-                f.write(sample)
-        return program, sample_path
+        return lone_copy(self, sample, "viselica")
 
     def start(self, program, cwd, stdin=subprocess.PIPE):
         out = open(os.path.join(self.folder(), "out"), "wb+")
         err = open(os.path.join(self.folder(), "err"), "wb+")
         self.addCleanup(out.close)
         self.addCleanup(err.close)
-        game = subprocess.Popen([program], cwd=cwd, stdin=stdin, stdout=out, stderr=err,
-                                start_new_session=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
-        self.addCleanup(lambda: game.poll() is None and (game.kill(), game.wait()))
+        game = start(self, [program], cwd=cwd, stdin=stdin, stdout=out, stderr=err,
+                     env=dict(os.environ, LC_ALL="C.UTF-8"))
         return game, out, err
 
     def finish(self, game, out, err, keys=b""):
         """Sends the last keys and returns (status, stdout, stderr) within the deadline."""
-        try:
-            if game.stdin is not None:
-                game.communicate(keys, timeout=DEADLINE)
-            status = game.wait(DEADLINE)
-        except subprocess.TimeoutExpired:
-            self.fail(f"the game did not end within {DEADLINE} s")
+        finish(self, game, keys if game.stdin is not None else None, DEADLINE)
+        status = game.returncode
         out.seek(0)
         err.seek(0)
         return status, out.read(), err.read().decode("utf-8")
@@ -164,8 +143,7 @@ class Refused(Lists):
         with open(word_txt, "wb") as f:
             f.write(t("да\n"))
         game, out, err = self.start(VISELICA, cwd)
-        game.stdin.write(t("да"))
-        game.stdin.flush()
+        harness.send(game.stdin, t("да"))
         # Output to a file is held in blocks, so wait for the end screen's key
         # read instead: the game blocked in its key wait.
         end = time.monotonic() + DEADLINE

@@ -3,30 +3,26 @@
 and encoding; any other argument leaves the game as it is."""
 
 import os
-import subprocess
 import termios
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_test import koi8r_environment  # noqa: E402
+import harness  # noqa: E402
+from harness import VISELICA, locale_env  # noqa: E402
 
-VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/default/game/viselica"))
 ENGLISH = dict(os.environ, LC_ALL="C.UTF-8")
 ENGLISH.pop("LANGUAGE", None)
-
-
-def run(args, folder, env, keys=b""):
-    return subprocess.run([VISELICA, *args], cwd=folder, env=env, input=keys,
-                          capture_output=True, timeout=20, check=False)
+DEADLINE = 20  # seconds for any one run, sanitizers included
 
 
 class Options(unittest.TestCase):
     def setUp(self):
-        tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(tmp.cleanup)
-        self.folder = tmp.name
+        self.folder = harness.folder(self)
+
+    def run_game(self, args, env, keys=b"", **popen):
+        return harness.run(self, [VISELICA, *args], cwd=self.folder, env=env, input=keys,
+                           timeout=DEADLINE, **popen)
 
     def test_answered_without_a_board_or_a_word_list(self):
         # A word.txt that is a folder fails any game at its first read.
@@ -37,7 +33,7 @@ class Options(unittest.TestCase):
                                  (["--help", "--version"], "Usage: viselica [--help | --version]"),
                                  (["--version", "x"], "viselica 1.0")]:
             with self.subTest(args=args):
-                r = run(args, self.folder, ENGLISH, keys=b"3")
+                r = self.run_game(args, ENGLISH, keys=b"3")
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
                 out = r.stdout.decode("utf-8")
                 self.assertEqual(out.split("\n")[0], first_line)
@@ -45,11 +41,11 @@ class Options(unittest.TestCase):
                 self.assertNotIn("Виселица", out)
 
     def test_russian_in_a_koi8r_locale(self):
-        env = koi8r_environment(self, tempfile.mkdtemp(dir=self.folder))
+        env = locale_env(self, "ru_RU.KOI8-R", "ru_RU", "KOI8-R")
         for args, text in [(["--help"], "Запуск: viselica"),
                            (["--version"], "Лицензия MIT: можно свободно использовать")]:
             with self.subTest(args=args):
-                r = run(args, self.folder, env)
+                r = self.run_game(args, env)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertIn(text.encode("koi8-r"), r.stdout)
                 self.assertNotIn(b"?", r.stdout.replace(b"[--help | --version]", b""),
@@ -57,8 +53,7 @@ class Options(unittest.TestCase):
 
     def test_a_failed_write_is_status_one(self):
         with open("/dev/full", "wb") as full:
-            r = subprocess.run([VISELICA, "--help"], cwd=self.folder, env=ENGLISH,
-                               stdout=full, capture_output=False, timeout=20, check=False)
+            r = self.run_game(["--help"], ENGLISH, None, stdout=full)
         self.assertEqual(r.returncode, 1)
 
     def test_help_names_the_quit_character_the_terminal_has(self):
@@ -76,8 +71,7 @@ class Options(unittest.TestCase):
                     settings = termios.tcgetattr(follower)
                     settings[6][termios.VQUIT] = quit
                     termios.tcsetattr(follower, termios.TCSANOW, settings)
-                    r = subprocess.run([VISELICA, "--help"], cwd=self.folder, env=ENGLISH,
-                                       stdin=follower, capture_output=True, timeout=20)
+                    r = self.run_game(["--help"], ENGLISH, None, stdin=follower)
                 finally:
                     os.close(follower)
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
@@ -89,12 +83,12 @@ class Options(unittest.TestCase):
         with open(os.path.join(self.folder, "word.txt"), "wb") as f:
             f.write("кот\n".encode("cp866"))
         keys = "акот3".encode("cp866")
-        plain = run([], self.folder, ENGLISH, keys)
+        plain = self.run_game([], ENGLISH, keys)
         self.assertEqual(plain.returncode, 0, plain.stderr)
         self.assertIn("Вы выиграли.".encode("cp866"), plain.stdout)
         for args in (["--hel"], ["--help=1"], ["-help"], ["-v"], ["x", "--help"], [""]):
             with self.subTest(args=args):
-                r = run(args, self.folder, ENGLISH, keys)
+                r = self.run_game(args, ENGLISH, keys)
                 self.assertEqual((r.returncode, r.stdout, r.stderr), (0, plain.stdout, b""))
 
 

@@ -5,11 +5,10 @@ import os
 import sys
 import unittest
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import SOURCE, VISELICA  # noqa: E402
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 import pictures  # noqa: E402
-
-VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/default/game/viselica"))
 
 
 class Readme(unittest.TestCase):

@@ -15,57 +15,25 @@ import re
 import resource
 import select
 import shlex
-import shutil
 import signal
-import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
 
-VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/game/viselica"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import (DEADLINE, GALLOWS, LAST_MENU_LINE, PROMPT, TITLE, VISELICA,  # noqa: E402
+                     board_lines, kill_group, locale_env, lone_copy, needs, poll, start, t)
+
 WORD = "кот"
-DEADLINE = 10.0  # seconds any one awaited state may take to show up
-
-TITLE = 'Игра "Виселица"'
-GALLOWS = ["  ╔/═══╗", "  ║    ║", "  ║   (_)", "  ║", "  ║", "══╩══"]
-PROMPT = "Нажмите русскую букву"
-LAST_MENU_LINE = "3 - Выход из программы"
-
-
-def cp866(text):
-    return text.encode("cp866")
-
-
-def board(mask, attempts):
-    """The screen lines of a board that waits for a key."""
-    return [TITLE, *GALLOWS, "", "", f"Угаданные символы: {mask}",
-            f"Осталось попыток: {attempts}", PROMPT]
 
 
 def make_folder(test, words=WORD):
     """A folder of the test's own, with a one-word CP866 word.txt unless `words` is None."""
-    folder = tempfile.mkdtemp(prefix="viselica-terminal-")
-    test.addCleanup(shutil.rmtree, folder, True)
-    if words is not None:
-        with open(os.path.join(folder, "word.txt"), "wb") as f:
-            f.write(words.encode("cp866") + b"\r\n")
-    return folder
-
-
-def poll(test, probe, what, deadline=DEADLINE):
-    """Calls `probe` until it gives something true, and returns that; fails the
-    test with `what` (a string, or a function of nothing) after `deadline` seconds."""
-    end = time.monotonic() + deadline
-    while True:
-        got = probe()
-        if got:
-            return got
-        if time.monotonic() > end:
-            test.fail(what() if callable(what) else what)
-        time.sleep(0.02)
+    return harness.folder(test, None if words is None else t(words) + b"\r\n",
+                          prefix="viselica-terminal-")
 
 
 def write_atomically(path, text):
@@ -117,42 +85,24 @@ def run_in_pane(folder, stdout_file, marker, stty_args):
 
 # ---- the test side ----------------------------------------------------------
 
-class Pane:
+class Pane(harness.Tmux):
     """The game in an 80x25 tmux pane in a UTF-8 locale, in a folder of its own;
     `stty` is what the terminal is set to before the game starts."""
 
     def __init__(self, test, words=WORD, stdout_file=None, marker=None, program=VISELICA,
                  stty=None):
-        command = [sys.executable, os.path.abspath(__file__), "--pane"]
-        self.open(test, words, program, command)
+        self.dir = make_folder(test, words)
+        command = [sys.executable, os.path.abspath(__file__), "--pane", self.dir]
         if stdout_file:
             command += ["--stdout", os.path.join(self.dir, stdout_file)]
         if marker:
             command += ["--marker", marker]
         if stty:
             command += ["--stty", shlex.join(stty)]
-        self.start(command)
+        super().__init__(test, self.dir, command, env={"VISELICA": program})
         self.pid = int(poll(test, lambda: self.read("pid"), "the game was never started"))
+        test.addCleanup(kill_group, self.pid)  # the game leads a group of its own
         self.before = self.read("before")  # the shell's settings, written before the pid
-
-    def open(self, test, words, program, command):
-        """A folder for the session; the pane's command gets it as its last argument."""
-        self.test = test
-        self.dir = make_folder(test, words)
-        self.sock = os.path.join(self.dir, "tmux.sock")
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
-        self.env.update(LC_ALL="C.UTF-8", VISELICA=program)
-        command.append(self.dir)
-
-    def start(self, command):
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "game", "-c", self.dir,
-                  shlex.join(command))
-        self.test.addCleanup(self.tmux, "kill-server", check=False)
-        self.tty = self.tmux("display-message", "-p", "-t", "game", "#{pane_tty}").strip()
-
-    def tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-u", "-f", "/dev/null", "-S", self.sock, *args],
-                              env=self.env, capture_output=True, text=True, check=check).stdout
 
     def read(self, name):
         try:
@@ -161,14 +111,6 @@ class Pane:
         except FileNotFoundError:
             return None
 
-    def screen(self):
-        """The pane's lines, trailing blanks dropped."""
-        text = self.tmux("capture-pane", "-p", "-t", "game")
-        lines = [line.rstrip() for line in text.split("\n")]
-        while lines and not lines[-1]:
-            lines.pop()
-        return lines
-
     def wait_screen(self, want, what):
         """Waits until the screen, from its top line, is exactly `want`."""
         poll(self.test, lambda: self.screen() == want,
@@ -176,22 +118,7 @@ class Pane:
              + "\nthe screen:\n" + "\n".join(self.screen()))
 
     def wait_board(self, mask, attempts):
-        self.wait_screen(board(mask, attempts), f"no board with {mask} and {attempts}")
-
-    def type(self, text):
-        self.tmux("send-keys", "-t", "game", "-l", text)
-
-    def keys(self, *names):
-        self.tmux("send-keys", "-t", "game", *names)
-
-    def stty(self):
-        return subprocess.run(["stty", "-F", self.tty, "-g"], capture_output=True, text=True,
-                              check=True).stdout.strip()
-
-    def cursor(self):
-        """Column and line of the cursor, from 0."""
-        x, y = self.tmux("display-message", "-p", "-t", "game", "#{cursor_x} #{cursor_y}").split()
-        return int(x), int(y)
+        self.wait_screen(board_lines(mask, attempts), f"no board with {mask} and {attempts}")
 
     def state(self):
         """The game's process state letter (S sleeping, T stopped)."""
@@ -215,12 +142,13 @@ class Shell(Pane):
     the shell's settings at the prompt too, so that stty -g can be compared."""
 
     def __init__(self, test):
-        self.open(test, WORD, VISELICA, [])
-        self.start(["env", "PS1=$ ", f"HISTFILE={os.path.join(self.dir, 'history')}",
-                    "bash", "--norc", "--noprofile", "--noediting", "-i"])
+        self.dir = make_folder(test)
+        harness.Tmux.__init__(self, test, self.dir, [
+            "env", "PS1=$ ", f"HISTFILE={os.path.join(self.dir, 'history')}",
+            "bash", "--norc", "--noprofile", "--noediting", "-i"], env={"VISELICA": VISELICA})
         self.wait_screen(["$"], "no shell prompt")
         self.before = self.stty()
-        self.shell = int(self.tmux("display-message", "-p", "-t", "game", "#{pane_pid}"))
+        self.shell = self.pane_pid
 
     def run_game(self):
         self.type('"$VISELICA"')
@@ -237,11 +165,6 @@ class Shell(Pane):
             if int(fields[1]) == self.shell:
                 return int(entry)
         return None
-
-
-def needs(*tools):
-    missing = [t for t in tools if shutil.which(t) is None]
-    return unittest.skipIf(missing, f"needs {', '.join(missing)}, not installed")
 
 
 @needs("tmux", "stty")
@@ -294,9 +217,9 @@ class Screen(unittest.TestCase):
         with open(os.path.join(pane.dir, "out"), "rb") as f:
             out = f.read()
         self.assertNotIn(b"\x1b", out)
-        self.assertTrue(out.startswith(cp866(TITLE)), out[:40])
-        self.assertIn(cp866("Вы выиграли.\r\n"), out)
-        self.assertTrue(out.endswith(cp866(LAST_MENU_LINE)), out[-40:])
+        self.assertTrue(out.startswith(t(TITLE)), out[:40])
+        self.assertIn(t("Вы выиграли.\r\n"), out)
+        self.assertTrue(out.endswith(t(LAST_MENU_LINE)), out[-40:])
         self.assertEqual(out.count(b"\n"), out.count(b"\r\n"))
 
 
@@ -332,8 +255,8 @@ class Restore(unittest.TestCase):
                 self.assertNotEqual(pane.stty(), pane.before)
                 os.kill(pane.pid, sig)
                 pane.assert_ended(status)
-                self.assertEqual(pane.screen(), board("***", 10))
-                self.assertEqual(pane.cursor(), (0, len(board("***", 10))))
+                self.assertEqual(pane.screen(), board_lines("***", 10))
+                self.assertEqual(pane.cursor(), (0, len(board_lines("***", 10))))
 
     def test_quit_key(self):
         # The quit character the terminal had at start ends the game at once,
@@ -355,14 +278,12 @@ class Restore(unittest.TestCase):
                     continue
                 pane.keys("-H", quit)
                 pane.assert_ended(1)
-                self.assertEqual(pane.screen(), board("***", left))
-                self.assertEqual(pane.cursor(), (0, len(board("***", left))))
+                self.assertEqual(pane.screen(), board_lines("***", left))
+                self.assertEqual(pane.cursor(), (0, len(board_lines("***", left))))
 
     def test_missing_word_list(self):
         # A copy of the game with no sample list beside it, so no list is found.
-        lone = make_folder(self, words=None)
-        os.mkdir(os.path.join(lone, "games"))
-        program = shutil.copy2(VISELICA, os.path.join(lone, "games", "viselica"))
+        program, _ = lone_copy(self, None, "viselica")
         pane = Pane(self, words=None, program=program)
         pane.assert_ended(1)
         self.assertIn("word.txt", "\n".join(pane.screen()))
@@ -399,7 +320,7 @@ class Redraw(unittest.TestCase):
         # The shell's lines are gone, the cursor back after the prompt, and the
         # redraw cost no attempt.
         shell.wait_board("***", 10)
-        self.assertEqual(shell.cursor(), (len(PROMPT), len(board("***", 10)) - 1))
+        self.assertEqual(shell.cursor(), (len(PROMPT), len(board_lines("***", 10)) - 1))
         shell.type("о")
         shell.wait_board("*о*", 10)
 
@@ -426,7 +347,7 @@ class Redraw(unittest.TestCase):
         pane.wait_screen(["spoilt"], "the screen was not spoilt")
         pane.tmux("resize-window", "-t", "game", "-x", "60", "-y", "20")
         pane.wait_board("***", 10)
-        self.assertEqual(pane.cursor(), (len(PROMPT), len(board("***", 10)) - 1))
+        self.assertEqual(pane.cursor(), (len(PROMPT), len(board_lines("***", 10)) - 1))
         pane.type("о")
         pane.wait_board("*о*", 10)
 
@@ -449,21 +370,19 @@ class Redirected(unittest.TestCase):
 
     def start(self, stdout):
         folder = make_folder(self)
-        return subprocess.Popen([VISELICA], cwd=folder, stdin=subprocess.PIPE, stdout=stdout,
-                                stderr=subprocess.PIPE, start_new_session=True,
-                                env=dict(os.environ, LC_ALL="C.UTF-8"))
+        return start(self, [VISELICA], cwd=folder, stdin=subprocess.PIPE, stdout=stdout,
+                     stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C.UTF-8"))
 
     def test_output_goes_out_in_blocks_of_512_bytes(self):
         game = self.start(subprocess.PIPE)
-        self.addCleanup(game.kill)
         # Two misses and the word: some 900 bytes before the end screen's key.
-        game.stdin.write(cp866("фф" + WORD))
+        game.stdin.write(t("фф" + WORD))
         game.stdin.flush()
         ready, _, _ = select.select([game.stdout], [], [], DEADLINE)
         self.assertTrue(ready, "no block came in time")
         first = os.read(game.stdout.fileno(), 65536)
         self.assertEqual(len(first) % 512, 0, first)
-        self.assertTrue(first.startswith(cp866(TITLE)), first[:40])
+        self.assertTrue(first.startswith(t(TITLE)), first[:40])
         game.stdin.write(b"3")
         rest, err = game.communicate(timeout=DEADLINE)
         self.assertEqual(game.returncode, 0, err)
@@ -471,14 +390,13 @@ class Redirected(unittest.TestCase):
         self.assertGreater(len(out), 512)
         self.assertNotIn(b"\x1b", out)  # no terminal, no clears
         self.assertEqual(out.count(b"\n"), out.count(b"\r\n"))
-        self.assertTrue(out.endswith(cp866(LAST_MENU_LINE)), out[-40:])
+        self.assertTrue(out.endswith(t(LAST_MENU_LINE)), out[-40:])
 
     def test_piped_quit_character_is_a_key(self):
         game = self.start(subprocess.PIPE)
-        self.addCleanup(game.kill)
-        out, err = game.communicate(b"\x1c" + cp866(WORD + "3"), timeout=DEADLINE)
+        out, err = game.communicate(b"\x1c" + t(WORD + "3"), timeout=DEADLINE)
         self.assertEqual(game.returncode, 0, err)
-        self.assertTrue(out.endswith(cp866("2 - Продолжение игры (9 попыток)\r\n"
+        self.assertTrue(out.endswith(t("2 - Продолжение игры (9 попыток)\r\n"
                                            + LAST_MENU_LINE)), out[-80:])
 
     def test_closed_pipe_fails_the_stream_and_the_game_plays_on(self):
@@ -487,7 +405,7 @@ class Redirected(unittest.TestCase):
         game = self.start(writer)
         os.close(writer)
         # More than a block before the end screen, so a write fails mid-game.
-        _, err = game.communicate(cp866("фф" + WORD) + b"3", timeout=DEADLINE)
+        _, err = game.communicate(t("фф" + WORD) + b"3", timeout=DEADLINE)
         # Not -SIGPIPE: choice 3 was read and obeyed, and the end tells of the lost text.
         self.assertEqual(game.returncode, 1, err)
         self.assertEqual(err.count(b"\n"), 1, err)
@@ -510,9 +428,9 @@ class PtyGame:
                  prefix=()):
         self.test = test
         self.dir = make_folder(test)
-        self.master, slave = os.openpty()
-        test.addCleanup(os.close, self.master)
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        # Read from only once the game is started: no thread runs at the fork.
+        self.pty = harness.Pty(test, rows=25, columns=80, reading=False)
+        self.master, slave = self.pty.master, self.pty.follower
         settings = termios.tcgetattr(slave)
         if not onlcr:
             settings[1] &= ~termios.ONLCR
@@ -528,23 +446,20 @@ class PtyGame:
         if stdout_file:
             out = os.open(os.path.join(self.dir, stdout_file), os.O_WRONLY | os.O_CREAT, 0o644)
         terminal_fd = 1 if keys_piped else 0
-        self.game = subprocess.Popen(
-            [*prefix, VISELICA], cwd=self.dir, stdin=subprocess.PIPE if keys_piped else slave,
-            stdout=out, stderr=subprocess.DEVNULL, start_new_session=True, env=full_env,
+        self.game = start(
+            test, [*prefix, VISELICA], cwd=self.dir,
+            stdin=subprocess.PIPE if keys_piped else slave,
+            stdout=out, stderr=subprocess.DEVNULL, env=full_env,
             preexec_fn=lambda: fcntl.ioctl(terminal_fd, termios.TIOCSCTTY, 0))
-        test.addCleanup(self.stop)
-        os.close(slave)
+        self.pty.close_follower()  # the game's end then shows as the pty's
         if out != slave:
             os.close(out)
-        self.unread = b""  # received, and not yet taken by until()
-        self.received = b""
+        self.pty.read_on()
+        self.taken = 0  # of the bytes received, those until() has handed out
 
-    def stop(self):
-        if self.game.poll() is None:
-            self.game.kill()
-        self.game.wait()
-        if self.game.stdin:
-            self.game.stdin.close()
+    @property
+    def received(self):
+        return self.pty.output()
 
     def send(self, keys):
         """Keys as typed on the terminal, or as bytes down the pipe."""
@@ -554,42 +469,22 @@ class PtyGame:
         else:
             os.write(self.master, keys)
 
-    def read_more(self, end):
-        """What the terminal got next, waiting until `end`; b"" once the game is gone."""
-        ready, _, _ = select.select([self.master], [], [], max(0, end - time.monotonic()))
-        if not ready:
-            return None
-        try:
-            got = os.read(self.master, 65536)
-        except OSError:  # EIO: no one holds the pty any more
-            got = b""
-        self.received += got
-        return got
-
     def until(self, want):
         """Everything the terminal got up to and with `want`, from where the
         last call stopped."""
-        end = time.monotonic() + DEADLINE
-        while want not in self.unread:
-            got = self.read_more(end)
-            if not got:
-                self.test.fail(f"{want!r} never came; at the end: {self.unread[-300:]!r}")
-            self.unread += got
-        cut = self.unread.index(want) + len(want)
-        got, self.unread = self.unread[:cut], self.unread[cut:]
+        seen = self.pty.wait_output(lambda shown, gone: want in shown[self.taken:] or gone)
+        if seen is None or want not in seen[self.taken:]:
+            self.test.fail(f"{want!r} never came; at the end: {self.received[self.taken:][-300:]!r}")
+        cut = seen.index(want, self.taken) + len(want)
+        got, self.taken = seen[self.taken:cut], cut
         return got
 
     def finish(self):
         """The game's exit status and all the terminal got that no call took."""
-        end = time.monotonic() + DEADLINE
-        while True:
-            got = self.read_more(end)
-            if got is None:
-                self.test.fail(f"the game did not end; at the end: {self.unread[-300:]!r}")
-            if not got:
-                break
-            self.unread += got
-        rest, self.unread = self.unread, b""
+        seen = self.pty.wait_output(lambda shown, gone: gone)
+        if seen is None:
+            self.test.fail(f"the game did not end; at the end: {self.received[self.taken:][-300:]!r}")
+        rest, self.taken = seen[self.taken:], len(seen)
         return self.game.wait(timeout=DEADLINE), rest
 
 
@@ -603,8 +498,7 @@ def attempts_left(n):
 @needs("strace")
 class Writes(unittest.TestCase):
     def test_one_write_between_two_key_reads(self):
-        log = os.path.join(tempfile.mkdtemp(prefix="viselica-strace-"), "log")
-        self.addCleanup(shutil.rmtree, os.path.dirname(log), True)
+        log = os.path.join(harness.folder(self, prefix="viselica-strace-"), "log")
         # LeakSanitizer, in a sanitizer build, cannot work under ptrace.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         game = PtyGame(self, env={"ASAN_OPTIONS": asan},
@@ -679,7 +573,7 @@ class Pty(unittest.TestCase):
         for onlcr in (True, False):
             with self.subTest(onlcr=onlcr):
                 game = PtyGame(self, keys_piped=True, onlcr=onlcr)
-                game.send(cp866(WORD + "3"))
+                game.send(t(WORD + "3"))
                 status, seen = game.finish()
                 self.assertEqual(status, 0)
                 self.assertNotIn(b"\r\r", seen)
@@ -714,11 +608,9 @@ class TerminalGone(unittest.TestCase):
         folder = make_folder(self)
         master, slave = os.openpty()
         take_terminal = (lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0)) if controlling else None
-        game = subprocess.Popen([VISELICA], cwd=folder, stdin=slave, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, start_new_session=True,
-                                preexec_fn=take_terminal,
-                                env=dict(os.environ, LC_ALL="C.UTF-8"))
-        self.addCleanup(game.kill)
+        game = start(self, [VISELICA], cwd=folder, stdin=slave, stdout=subprocess.PIPE,
+                     stderr=subprocess.PIPE, preexec_fn=take_terminal,
+                     env=dict(os.environ, LC_ALL="C.UTF-8"))
         os.close(slave)
         poll(self, lambda: not termios.tcgetattr(master)[3] & termios.ECHO,
              "the game never switched its keys to raw mode")
@@ -726,30 +618,9 @@ class TerminalGone(unittest.TestCase):
         out, err = game.communicate(timeout=DEADLINE)
         self.assertEqual(game.returncode, 1, err)
         # The first board was only in the buffer (stdout is a pipe) until the end.
-        self.assertTrue(out.startswith(cp866(TITLE)), out[:40])
-        self.assertTrue(out.endswith(cp866("Осталось попыток: 10\nНажмите русскую букву")
+        self.assertTrue(out.startswith(t(TITLE)), out[:40])
+        self.assertTrue(out.endswith(t("Осталось попыток: 10\nНажмите русскую букву")
                                      .replace(b"\n", b"\r\n")), out[-60:])
-
-
-def koi8r_environment(test, folder):
-    """An environment with a KOI8-R locale: the system's, or one generated into `folder`."""
-    def charmap(env):
-        run = subprocess.run(["locale", "charmap"], env=env, capture_output=True, text=True)
-        return run.stdout.strip()
-
-    env = dict(os.environ, LC_ALL="ru_RU.KOI8-R")
-    env.pop("LANGUAGE", None)
-    if charmap(env) == "KOI8-R":
-        return env
-    if shutil.which("localedef") is None:
-        test.skipTest("needs localedef to make a KOI8-R locale, not installed")
-    made = subprocess.run(["localedef", "-c", "-i", "ru_RU", "-f", "KOI8-R",
-                           os.path.join(folder, "ru_RU.KOI8-R")], capture_output=True, text=True)
-    env["LOCPATH"] = folder
-    if charmap(env) != "KOI8-R":
-        test.skipTest("no ru_RU locale source or KOI8-R charmap to build from "
-                      f"(Debian package locales): {made.stderr.strip()}")
-    return env
 
 
 class Koi8r(unittest.TestCase):
@@ -759,10 +630,11 @@ class Koi8r(unittest.TestCase):
         except ImportError:
             self.skipTest("needs the pexpect module, not installed")
         folder = make_folder(self)
-        env = koi8r_environment(self, tempfile.mkdtemp(dir=folder))
+        env = locale_env(self, "ru_RU.KOI8-R", "ru_RU", "KOI8-R")
         game = pexpect.spawn(VISELICA, cwd=folder, env=env, encoding="koi8-r",
                              dimensions=(25, 80), timeout=DEADLINE)
         self.addCleanup(game.close, force=True)
+        self.addCleanup(kill_group, game.pid)  # pexpect's child leads a session of its own
 
         game.expect_exact(PROMPT)
         board = game.before.replace("\r\n", "\n")

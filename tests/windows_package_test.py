@@ -5,16 +5,18 @@ run under wine from its installed place."""
 
 import os
 import re
-import shlex
-import subprocess
-import tempfile
+import sys
 import unittest
 import zipfile
 
-VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/windows/game/viselica.exe"))
-BUILD = os.path.abspath(os.environ.get("VISELICA_BUILD_DIR", "build/windows"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import SOURCE, program, runner  # noqa: E402
+
+VISELICA = program("build/windows/game/viselica.exe")
+BUILD = os.path.abspath(os.environ.get("VISELICA_BUILD_DIR", os.path.join(SOURCE, "build", "windows")))
 OBJDUMP = os.environ.get("VISELICA_OBJDUMP", "x86_64-w64-mingw32-objdump")
-RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", "wine"))
+RUNNER = runner("wine")
 TIMEOUT = 120
 
 # What every Windows has; a DLL of the compiler's (libstdc++-6.dll,
@@ -28,42 +30,42 @@ def version():
         return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.+)$", f.read(), re.M).group(1)
 
 
-def run(args, **kwargs):
-    return subprocess.run(args, capture_output=True, timeout=TIMEOUT, check=True, **kwargs)
-
-
 class Package(unittest.TestCase):
     def folder(self):
-        tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(tmp.cleanup)
-        return tmp.name
+        return harness.folder(self)
+
+    def run_ok(self, args, **popen):
+        """A run that must succeed, its group ended with the test."""
+        r = harness.run(self, args, timeout=TIMEOUT, **popen)
+        r.check_returncode()
+        return r
 
     def test_the_exe_needs_no_dll_beside_it(self):
-        dump = run([OBJDUMP, "-p", VISELICA], text=True).stdout
+        dump = self.run_ok([OBJDUMP, "-p", VISELICA], text=True).stdout
         dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
         self.assertTrue(dlls, dump)
         self.assertLessEqual(dlls, SYSTEM_DLLS)
 
     def test_installed_side_by_side_and_played_from_elsewhere(self):
         prefix = self.folder()
-        run(["cmake", "--install", BUILD, "--prefix", prefix])
+        self.run_ok(["cmake", "--install", BUILD, "--prefix", prefix])
         self.assertEqual(set(os.listdir(prefix)), CONTENTS)
         # No word.txt in the current folder: the sample beside the exe plays.
         # Every word of it starts with a letter of the board's mask of stars.
         elsewhere = self.folder()
-        game = subprocess.run(RUNNER + [os.path.join(prefix, "viselica.exe")], cwd=elsewhere,
-                              input=b"3", capture_output=True, timeout=TIMEOUT)
+        game = harness.run(self, RUNNER + [os.path.join(prefix, "viselica.exe")], cwd=elsewhere,
+                           input=b"3", timeout=TIMEOUT)
         self.assertEqual((game.returncode, game.stderr), (1, b""))
         self.assertTrue(game.stdout.startswith('Игра "Виселица"\r\n'.encode("cp866")), game.stdout)
         self.assertIn("Угаданные символы: *".encode("cp866"), game.stdout)
 
     def test_a_folder_named_word_txt_is_refused_and_not_the_sample_played(self):
         prefix = self.folder()
-        run(["cmake", "--install", BUILD, "--prefix", prefix])
+        self.run_ok(["cmake", "--install", BUILD, "--prefix", prefix])
         elsewhere = self.folder()
         os.mkdir(os.path.join(elsewhere, "word.txt"))
-        game = subprocess.run(RUNNER + [os.path.join(prefix, "viselica.exe")], cwd=elsewhere,
-                              input=b"3", capture_output=True, timeout=TIMEOUT)
+        game = harness.run(self, RUNNER + [os.path.join(prefix, "viselica.exe")], cwd=elsewhere,
+                           input=b"3", timeout=TIMEOUT)
         self.assertEqual((game.returncode, game.stdout), (1, b""))
         message = game.stderr.decode("cp866")
         self.assertTrue(message.startswith("viselica: ") and message.endswith("\r\n"), message)
@@ -71,15 +73,15 @@ class Package(unittest.TestCase):
 
     def test_help_names_the_sample_beside_the_exe(self):
         prefix = self.folder()
-        run(["cmake", "--install", BUILD, "--prefix", prefix])
-        out = run(RUNNER + [os.path.join(prefix, "viselica.exe"), "--help"],
+        self.run_ok(["cmake", "--install", BUILD, "--prefix", prefix])
+        out = self.run_ok(RUNNER + [os.path.join(prefix, "viselica.exe"), "--help"],
                   env=dict(os.environ, LC_ALL="C")).stdout
         self.assertIn(b"\r\n  Z:" + prefix.replace("/", "\\").encode() + b"\\word.txt\r\n", out)
         # The quit key of the console, not the terminal's.
         self.assertIn(b"two guesses. Ctrl-Break\r\nends the game.\r\n", out)
         self.assertTrue(out.endswith(b"could not be written; Ctrl-Break\r\n"), out)
         self.assertNotIn(b"Ctrl-\\", out)
-        out = run(RUNNER + [os.path.join(prefix, "viselica.exe"), "--version"]).stdout
+        out = self.run_ok(RUNNER + [os.path.join(prefix, "viselica.exe"), "--version"]).stdout
         self.assertTrue(out.startswith(f"viselica {version()}\r\n".encode()), out)
 
     def test_help_speaks_the_display_language(self):
@@ -90,13 +92,13 @@ class Package(unittest.TestCase):
         for locale, first in (("ru_RU.UTF-8", "Запуск: viselica"), ("C.UTF-8", "Usage: viselica")):
             with self.subTest(locale=locale):
                 env = dict(os.environ, LC_ALL=locale)
-                out = run(RUNNER + ["cmd", "/c", f"set LC_ALL=&& set LANG=&& set LC_MESSAGES=&& "
+                out = self.run_ok(RUNNER + ["cmd", "/c", f"set LC_ALL=&& set LANG=&& set LC_MESSAGES=&& "
                                                  f"{exe} --help"], env=env).stdout
                 self.assertTrue(out.startswith(first.encode("cp866") + b" "), out[:40])
 
     def test_zip(self):
         out = self.folder()
-        run(["cpack", "-G", "ZIP", "-B", out], cwd=BUILD)
+        self.run_ok(["cpack", "-G", "ZIP", "-B", out], cwd=BUILD)
         name = f"viselica-{version()}-win64"
         with zipfile.ZipFile(os.path.join(out, name + ".zip")) as z:
             files = {n for n in z.namelist() if not n.endswith("/")}

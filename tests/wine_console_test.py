@@ -11,21 +11,21 @@ import os
 import re
 import shlex
 import shutil
-import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_test import TITLE, board, poll  # noqa: E402  as on a terminal
+import harness  # noqa: E402
+from harness import TITLE, end_lines, needs, program, runner, t  # noqa: E402
+from harness import board_lines as board  # noqa: E402  as on a terminal
 
-VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/windows/game/viselica.exe"))
-RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", "wine"))
+VISELICA = program("build/windows/game/viselica.exe")
+RUNNER = runner("wine")
 DEADLINE = 30.0  # seconds any one awaited state may take: wine starts slowly
 
-MENU = ["Выберите действие:", "1 - Новая игра (10 попыток)"]
+MENU = end_lines(10)[2:4]
 
 
 def open_writer(path):
@@ -45,44 +45,21 @@ def unread(fd):
     return count[0]
 
 
-class Pane:
+class Pane(harness.Tmux):
     """`command(exe)`, a shell command, in an 80x25 tmux pane, in a folder of its own with
     a copy of the game and, unless `words` is None, a CP866 word.txt; the
     status it ends with lands in the file `status`."""
 
     def __init__(self, test, words, command):
-        self.test = test
-        self.dir = tempfile.mkdtemp(prefix="viselica-wine-")
-        test.addCleanup(shutil.rmtree, self.dir, True)
+        self.dir = harness.folder(test, None if words is None else t(words) + b"\r\n",
+                                  prefix="viselica-wine-")
         # No sample list beside this copy: a missing word.txt is an error.
         self.exe = os.path.join(self.dir, "viselica.exe")
         shutil.copy2(VISELICA, self.exe)
-        if words is not None:
-            with open(os.path.join(self.dir, "word.txt"), "wb") as f:
-                f.write(words.encode("cp866") + b"\r\n")
-        self.sock = os.path.join(self.dir, "tmux.sock")
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
-        self.env.update(LC_ALL="C.UTF-8", TERM="screen")
         status = os.path.join(self.dir, "status")
         shell = (f"{command(self.exe)}; echo $? > {shlex.quote(status)}.part; "
                  f"mv {shlex.quote(status)}.part {shlex.quote(status)}; exec sleep 3600")
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "game", "-c", self.dir, shell)
-        test.addCleanup(self.tmux, "kill-server", check=False)
-
-    def tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-u", "-f", "/dev/null", "-S", self.sock, *args],
-                              env=self.env, capture_output=True, text=True, check=check,
-                              timeout=DEADLINE).stdout
-
-    def screen(self):
-        lines = [line.rstrip() for line in self.tmux("capture-pane", "-p", "-t", "game").split("\n")]
-        while lines and not lines[-1]:
-            lines.pop()
-        return lines
-
-    def poll(self, probe, what):
-        return poll(self.test, probe, lambda: f"{what}; the screen:\n" + "\n".join(self.screen()),
-                    DEADLINE)
+        super().__init__(test, self.dir, shell, env={"TERM": "screen"}, deadline=DEADLINE)
 
     def wait_screen(self, want, what):
         self.poll(lambda: self.screen()[:len(want)] == want and self.screen(), what)
@@ -99,14 +76,8 @@ class Pane:
     def ended(self):
         return os.path.exists(os.path.join(self.dir, "status"))
 
-    def type(self, text):
-        self.tmux("send-keys", "-t", "game", "-l", text)
 
-    def keys(self, *names):
-        self.tmux("send-keys", "-t", "game", *names)
-
-
-@unittest.skipIf(shutil.which("tmux") is None, "needs tmux, not installed")
+@needs("tmux")
 class Console(unittest.TestCase):
     def test_a_game_in_the_console(self):
         pane = Pane(self, "кот", lambda exe: shlex.join(RUNNER + [exe]))
@@ -164,8 +135,7 @@ class Console(unittest.TestCase):
     def test_ctrl_c_with_piped_keys_writes_out_what_the_game_held(self):
         # Keys from a FIFO leave the console's Ctrl-C on: it ends the game at
         # once, and the boards still held for the next block reach the file.
-        folder = tempfile.mkdtemp(prefix="viselica-keys-")
-        self.addCleanup(shutil.rmtree, folder, True)
+        folder = harness.folder(self, prefix="viselica-keys-")
         keys = os.path.join(folder, "keys")
         os.mkfifo(keys)
         pane = Pane(self, "кот", lambda exe: f"{shlex.join(RUNNER + [exe])} <{shlex.quote(keys)} >out")

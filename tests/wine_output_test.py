@@ -5,39 +5,32 @@ standard error, with status 1."""
 
 import os
 import select
-import shlex
 import shutil
 import subprocess
-import tempfile
+import sys
 import unittest
 
-VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/windows/game/viselica.exe"))
-RUNNER = shlex.split(os.environ.get("VISELICA_RUNNER", "wine"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import program, runner, t  # noqa: E402
+
+VISELICA = program("build/windows/game/viselica.exe")
+RUNNER = runner("wine")
 DEADLINE = 60.0  # seconds for any one awaited state: wine starts slowly
 
 WORD = "кот"
 
 
-def cp866(text):
-    return text.encode("cp866")
-
-
 class Output(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="viselica-wine-")
-        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.dir = harness.folder(self, t(WORD + "\r\n"), prefix="viselica-wine-")
         # A copy without the sample list beside it: only word.txt plays.
         self.exe = os.path.join(self.dir, "viselica.exe")
         shutil.copy2(VISELICA, self.exe)
-        with open(os.path.join(self.dir, "word.txt"), "wb") as f:
-            f.write(cp866(WORD + "\r\n"))
 
     def start(self, command, stdout):
-        game = subprocess.Popen(command, cwd=self.dir, stdin=subprocess.PIPE, stdout=stdout,
-                                stderr=subprocess.PIPE, start_new_session=True)
-        self.addCleanup(game.wait)
-        self.addCleanup(game.kill)
-        return game
+        return harness.start(self, command, cwd=self.dir, stdin=subprocess.PIPE, stdout=stdout,
+                             stderr=subprocess.PIPE)
 
     def read_some(self, fd):
         ready, _, _ = select.select([fd], [], [], DEADLINE)
@@ -47,7 +40,7 @@ class Output(unittest.TestCase):
     def test_output_goes_out_in_blocks_of_512_bytes(self):
         # Five misses and the word, then the end screen's key: what comes
         # before that key, the game writes whole at the end of input.
-        keys = cp866("фхцчш" + WORD)
+        keys = t("фхцчш" + WORD)
         shown = self.start(RUNNER + [self.exe], subprocess.PIPE).communicate(keys, DEADLINE)[0]
         blocks = len(shown) // 512 * 512
         self.assertGreaterEqual(blocks, 1024, shown)
@@ -83,9 +76,9 @@ class Output(unittest.TestCase):
             with self.subTest(what):
                 game = self.start(command, stdout)
                 # More than a block before the end screen: a write fails mid-game.
-                _, err = game.communicate(cp866("фф" + WORD + "3"), timeout=DEADLINE)
+                _, err = game.communicate(t("фф" + WORD + "3"), timeout=DEADLINE)
                 self.assertEqual(game.returncode, 1, err)
-                self.assertEqual(err, cp866(f"viselica: не удалось вывести текст: {why}\r\n"))
+                self.assertEqual(err, t(f"viselica: не удалось вывести текст: {why}\r\n"))
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -49,6 +50,13 @@ class Pane:
                               check=True).stdout
 
     def close(self):
+        # The game is the pane's process and leads its group: end it for sure,
+        # whatever state it is in, before the server goes.
+        try:
+            os.killpg(int(self.tmux("display-message", "-p", "-t", "game", "#{pane_pid}")),
+                      signal.SIGKILL)
+        except (subprocess.SubprocessError, ValueError, ProcessLookupError):
+            pass
         subprocess.run(["tmux", "-S", self.sock, "kill-server"], env=self.env,
                        capture_output=True, timeout=DEADLINE, check=False)
 
