@@ -451,30 +451,31 @@ class Pty:
 
 
 class Tmux:
-    """`command` (a list, or a string for the shell) in an 80x25 tmux pane of a server of its own, in a
-    UTF-8 locale, started in `cwd`, with `env` added. At the test's end every
-    process below the server is killed with its group, then the server."""
+    """`command` (a list, or a string for the shell) in an 80x25 tmux pane of a
+    server of its own, in a UTF-8 locale, started in `cwd`, with `env` added.
+    The server is no daemon but the test's child, so that a test killed whole
+    takes it and its panes along; at the test's end every process below the
+    server is killed with its group, then the server."""
 
     def __init__(self, test, cwd, command, env=None, deadline=DEADLINE):
         self.test, self.deadline = test, deadline
         self.sock = os.path.join(cwd, "tmux.sock")
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
         self.env.update(LC_ALL="C.UTF-8", **(env or {}))
-        test.addCleanup(self.kill)
+        self.server = start(test, ["tmux", "-D", "-u", "-f", "/dev/null", "-S", self.sock],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, env=self.env).pid
+        test.addCleanup(self.kill)  # ahead of the server's own end
+        poll(test, lambda: os.path.exists(self.sock), "the tmux server did not start", deadline)
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "game", "-c", cwd,
                   command if isinstance(command, str) else shlex.join(command))
-        self.server = int(self.tmux("display-message", "-p", "#{pid}"))
         self.tty = self.tmux("display-message", "-p", "-t", "game", "#{pane_tty}").strip()
         self.pane_pid = int(self.tmux("display-message", "-p", "-t", "game", "#{pane_pid}"))
 
     def kill(self):
-        server = getattr(self, "server", None)
-        if server is not None:
-            for pid in descendants(server):
-                kill_tree(pid)
+        for pid in descendants(self.server):
+            kill_tree(pid)
         self.tmux("kill-server", check=False)
-        if server is not None:
-            kill_tree(server)
 
     def tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-u", "-f", "/dev/null", "-S", self.sock, *args],

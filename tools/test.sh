@@ -82,6 +82,22 @@ tidy() {
   run-clang-tidy -p build/default -quiet 'console/|words/|game/|tests/'
 }
 
+# left_behind: fails, naming them, if processes run a program of the build
+# trees (every test ends the games it starts; one left would spin or hang on
+# a CI machine for good).
+left_behind() {
+  root="$(pwd)/build/"
+  left=""
+  for proc in /proc/[0-9]*; do
+    exe=$(readlink "$proc/exe" 2>/dev/null) || continue
+    case $exe in "$root"*) left="$left ${proc#/proc/}" ;; esac
+  done
+  [ -z "$left" ] && return 0
+  # shellcheck disable=SC2086
+  ps -o pid,ppid,stat,etime,args -p "$(echo $left | tr ' ' ',')"
+  return 1
+}
+
 stage "test tools (tools/deps.sh test)" sh tools/deps.sh test
 
 if stage "build with g++ (default preset)" build default; then
@@ -128,6 +144,8 @@ if [ "$built_default" = yes ]; then
 else
   not_run "clang-tidy" "the g++ build failed"
 fi
+
+stage "no process of the build trees left running" left_behind
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
