@@ -25,7 +25,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import (DEADLINE, GALLOWS, LAST_MENU_LINE, PROMPT, TITLE, VISELICA,  # noqa: E402
-                     board_lines, kill_group, locale_env, lone_copy, needs, poll, start, t)
+                     board_lines, kill_group, locale_env, lone_copy, needs, poll, start, state_of,
+                     t)
 
 WORD = "кот"
 
@@ -122,8 +123,7 @@ class Pane(harness.Tmux):
 
     def state(self):
         """The game's process state letter (S sleeping, T stopped)."""
-        with open(f"/proc/{self.pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
+        return state_of(self.pid)
 
     def result(self):
         """How the game ended: status (negative: the signal) and stty -g after it."""
