@@ -4,9 +4,10 @@
                      unless the variable names another), and RUNNER for wine
     texts            the game's texts as the CP866 bytes it writes and as the
                      lines a terminal shows
-    processes        start() and run(): every process a test starts leads a
-                     process group of its own and is killed with its group
-                     when the test ends or a deadline passes
+    processes        start(), run() and run_alone(): every process a test
+                     starts leads a process group of its own and is killed
+                     with its group when it ends, when the test ends or when
+                     a deadline passes
     waits            poll(), every wait with a deadline
     folders          folder(), lone_copy(); locale_env() for odd locales
     clock            stopped_clock(): the environment of a run whose clock
@@ -203,17 +204,30 @@ def finish(test, process, keys=None, timeout=DEADLINE):
         test.fail(f"{process.args[0]} did not end within {timeout} s")
 
 
-def run(test, argv, input=None, timeout=DEADLINE, capture_output=True, **popen):
-    """subprocess.run in the manner of start(): the result, or a failed test
-    when the run outlives `timeout`."""
+def run_alone(argv, input=None, timeout=DEADLINE, capture_output=True, **popen):
+    """subprocess.run(argv) leading a session of its own, whose group is
+    killed when it ends or outlives `timeout` (then TimeoutExpired is raised):
+    for class set-ups, which have no test to clean up after."""
     if input is not None:
         popen["stdin"] = subprocess.PIPE
     if capture_output:
         popen.setdefault("stdout", subprocess.PIPE)
         popen.setdefault("stderr", subprocess.PIPE)
-    process = start(test, argv, **popen)
-    out, err = finish(test, process, input, timeout)
+    process = subprocess.Popen(argv, start_new_session=True, **popen)
+    try:
+        out, err = process.communicate(input, timeout=timeout)
+    finally:
+        end(process)
     return subprocess.CompletedProcess(argv, process.returncode, out, err)
+
+
+def run(test, argv, input=None, timeout=DEADLINE, capture_output=True, **popen):
+    """run_alone() in a test: the result, or a failed test when the run
+    outlives `timeout`."""
+    try:
+        return run_alone(argv, input, timeout, capture_output, **popen)
+    except subprocess.TimeoutExpired:
+        test.fail(f"{argv[0]} did not end within {timeout} s")
 
 
 def send(pipe, data, ended_ok=False):

@@ -40,7 +40,7 @@ def read(path):
 
 
 def run(*cmd, **kwargs):
-    return subprocess.run(cmd, capture_output=True, timeout=120, check=False, **kwargs)
+    return harness.run_alone(cmd, timeout=120, **kwargs)
 
 
 def check_tree(test, root, prefix):

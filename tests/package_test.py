@@ -11,6 +11,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import run_alone  # noqa: E402
 from install_test import DESKTOP, SOURCE, check_tree, read  # noqa: E402
 
 DEADLINE = 240  # seconds for the whole package build
@@ -36,8 +37,7 @@ class Package(unittest.TestCase):
         shutil.copytree(SOURCE, sources, ignore=lambda folder, names: [
             n for n in names if folder == SOURCE and n in ("build", ".git")])
         env = dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL="2")
-        cls.build = subprocess.run(["sh", "-c", cls.command], cwd=sources, env=env,
-                                   capture_output=True, timeout=DEADLINE, check=False)
+        cls.build = run_alone(["sh", "-c", cls.command], cwd=sources, env=env, timeout=DEADLINE)
         cls.deb = os.path.join(sources, deb)
         cls.tree = os.path.join(cls.tmp.name, "unpacked")
 
