@@ -100,17 +100,19 @@ left_behind() {
 
 stage "test tools (tools/deps.sh test)" sh tools/deps.sh test
 
+# The default suite first: its unit tables show most faults within a minute.
 if stage "build with g++ (default preset)" build default; then
   built_default=yes
+  tests default
 else
   built_default=no
+  not_run "ctest --preset default" "the build failed"
 fi
 if stage "build with clang++ (clang preset)" build clang; then
   built_clang=yes
 else
   built_clang=no
 fi
-if [ "$built_default" = yes ]; then tests default; else not_run "ctest --preset default" "the build failed"; fi
 
 # The Windows game, cross-built with mingw-w64 (warnings are errors there too):
 # the games, the console and the package tested under wine.
