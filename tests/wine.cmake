@@ -18,15 +18,17 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300
                      ENVIRONMENT "${wine_env}")
 # The wine server of the prefix, which outlives the games by a few seconds.
 add_test(NAME wine_stop COMMAND sh -c "${VISELICA_WINESERVER} -k || true")
-set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}")
+set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}"
+                     TIMEOUT 60)
 
 # A Python test of the exe under wine; it finds the exe in VISELICA and the
-# command to run it with in VISELICA_RUNNER.
+# command to run it with in VISELICA_RUNNER. Each takes seconds; wine starts
+# slowly on a loaded machine, and every wait inside has its own deadline.
 function(viselica_wine_test name script)
   add_test(NAME ${name} COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${script})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "VISELICA=$<TARGET_FILE:viselica>;VISELICA_RUNNER=${VISELICA_WINE};PYTHONDONTWRITEBYTECODE=1;${wine_env}"
-    FIXTURES_REQUIRED wine TIMEOUT 600 FAIL_REGULAR_EXPRESSION "skipped=")
+    FIXTURES_REQUIRED wine TIMEOUT 240 FAIL_REGULAR_EXPRESSION "skipped=")
 endfunction()
 
 viselica_wine_test(wine_games games_test.py)
