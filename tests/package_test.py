@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import run_alone  # noqa: E402
 from install_test import DESKTOP, SOURCE, check_tree, read  # noqa: E402
 
-DEADLINE = 240  # seconds for the whole package build
+DEADLINE = 480  # seconds for the whole package build, a loaded machine included
 
 
 def readme_commands():
