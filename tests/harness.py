@@ -169,7 +169,7 @@ def kill_tree(pid):
             pass
 
 
-def end(process):
+def reap(process):
     """Kills `process` with its group and reaps it; closes its pipes."""
     kill_group(process.pid)
     try:
@@ -190,7 +190,7 @@ def start(test, argv, **popen):
     the test ends."""
     popen.setdefault("start_new_session", True)
     process = subprocess.Popen(argv, **popen)
-    test.addCleanup(end, process)
+    test.addCleanup(reap, process)
     return process
 
 
@@ -200,7 +200,7 @@ def finish(test, process, keys=None, timeout=DEADLINE):
     try:
         return process.communicate(keys, timeout=timeout)
     except subprocess.TimeoutExpired:
-        end(process)
+        reap(process)
         test.fail(f"{process.args[0]} did not end within {timeout} s")
 
 
@@ -217,7 +217,7 @@ def run_alone(argv, input=None, timeout=DEADLINE, capture_output=True, **popen):
     try:
         out, err = process.communicate(input, timeout=timeout)
     finally:
-        end(process)
+        reap(process)
     return subprocess.CompletedProcess(argv, process.returncode, out, err)
 
 

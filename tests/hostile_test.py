@@ -28,8 +28,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (DEADLINE, VISELICA, Pty, crlf, end, folder, kill_group,  # noqa: E402
-                     locale_env, sanitized, start, state_of, t)
+from harness import (DEADLINE, VISELICA, Pty, crlf, folder, kill_group, locale_env,  # noqa: E402
+                     reap, sanitized, start, state_of, t)
 
 TIMEOUT = 120  # seconds for any one run, sanitizers included
 
@@ -209,7 +209,7 @@ class Hostile(unittest.TestCase):
                     game.communicate(keys, timeout=TIMEOUT)
                 status = game.wait(TIMEOUT)
             except subprocess.TimeoutExpired:
-                end(game)
+                reap(game)
                 self.fail(f"the game did not end within {TIMEOUT} s")
         with open(out_path, "rb") as out, open(err_path, "rb") as err:
             return status, out.read(), err.read()
