@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+// glibc names the parameter __timer, a name reserved to it.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" time_t time(time_t* out) noexcept {
   time_t now = 0;
   const char* set = std::getenv("VISELICA_TEST_TIME");
