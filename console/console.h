@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cp866.h"
+#include "language.h"
 
 namespace console {
 

@@ -46,7 +46,7 @@ ATTEMPTS = crlf(t("\nОсталось попыток: "))
 PROMPT = crlf(t("\nНажмите русскую букву"))
 END = (crlf(t("Вы проиграли.\n")), crlf(t("Вы выиграли.\n")))
 CARRY_ON = crlf(t("\nВыберите действие: \n1 - Новая игра (10 попыток)\n2 - Продолжение игры ("))
-NO_WORD = "viselica: в файле word.txt нет ни одного слова\n"
+NO_WORD = "viselica: word.txt holds no word\n"
 
 
 def end_screen(popitka):
@@ -582,9 +582,9 @@ class Surroundings(unittest.TestCase):
         full = open("/dev/full", "wb")
         self.addCleanup(full.close)
         cases = {
-            "/dev/full": dict(stdout=full, reason="нет места на устройстве"),
-            "closed stdout": dict(ignore="close-stdout", reason="стандартный вывод закрыт"),
-            "a pipe without a reader": dict(stdout=closed_w, reason="канал закрыт"),
+            "/dev/full": dict(stdout=full, reason="no space left on the device"),
+            "closed stdout": dict(ignore="close-stdout", reason="standard output is closed"),
+            "a pipe without a reader": dict(stdout=closed_w, reason="the pipe's reader has gone"),
         }
         for name, case in cases.items():
             with self.subTest(name):
