@@ -33,8 +33,10 @@ class Output(unittest.TestCase):
             f.write(cp866(WORD + "\r\n"))
 
     def start(self, command, stdout):
+        # A Russian display language: the messages are Russian then.
         game = subprocess.Popen(command, cwd=self.dir, stdin=subprocess.PIPE, stdout=stdout,
-                                stderr=subprocess.PIPE, start_new_session=True)
+                                stderr=subprocess.PIPE, start_new_session=True,
+                                env=dict(os.environ, LC_ALL="ru_RU.UTF-8"))
         self.addCleanup(game.wait)
         self.addCleanup(game.kill)
         return game
