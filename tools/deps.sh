@@ -7,7 +7,7 @@ need="cmake ninja-build g++ libncurses-dev"
 if [ "${1:-}" = test ]; then
   need="$need clang libgtest-dev libgmock-dev python3 python3-pexpect tmux locales libc-bin"
   need="$need groff-base dpkg-dev libclang-rt-14-dev libbenchmark-dev clang-tidy faketime"
-  need="$need lintian desktop-file-utils strace mandoc"
+  need="$need lintian desktop-file-utils strace mandoc icoutils"
   # The Windows game: cross-built, then tested under wine (zip for its package).
   need="$need g++-mingw-w64-x86-64 wine wine64"
 fi
