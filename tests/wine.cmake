@@ -39,3 +39,6 @@ set_property(TEST windows_package APPEND PROPERTY ENVIRONMENT
 add_test(NAME windows_resources COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows_resources_test.py)
 set_tests_properties(windows_resources PROPERTIES ENVIRONMENT
   "VISELICA=$<TARGET_FILE:viselica>;VISELICA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+add_test(NAME windows_readme COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows_readme_test.py)
+set_tests_properties(windows_readme PROPERTIES ENVIRONMENT
+  "VISELICA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
