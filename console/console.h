@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "cp866.h"
-#include "language.h"
 
 namespace console {
 
@@ -70,3 +69,5 @@ QuitKey quit_key();
 std::string system_language();
 
 }  // namespace console
+
+#include "language.h"  // the language of the messages, over system_language

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
-namespace console {
+#include "console.h"
 
-std::string system_language();  // in console.h
+namespace console {
 
 // Whether texts are to be in Russian by the locale variables, as the C
 // library picks the messages' locale: LC_ALL, else LC_MESSAGES, else LANG,
