@@ -6,6 +6,7 @@
 # (and the sanitizers bring their own checks), nor for the Windows game.
 
 option(VISELICA_HARDEN "Build with Debian's hardening flags (dpkg-buildflags)" ON)
+set(VISELICA_HARDENED OFF)
 if(NOT VISELICA_HARDEN OR WIN32 OR CMAKE_BUILD_TYPE STREQUAL "Debug")
   return()
 endif()
@@ -44,3 +45,4 @@ add_compile_options(-fstack-clash-protection)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   add_compile_options(-fcf-protection)
 endif()
+set(VISELICA_HARDENED ON)
