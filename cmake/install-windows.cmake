@@ -1,14 +1,17 @@
 # The Windows game is one folder: viselica.exe with the sample word.txt
-# beside it (where the game finds it from its own path), the README and the
-# licence as text files a double click opens. `cpack -G ZIP` in the build
-# folder makes viselica-<version>-win64.zip of it.
+# beside it (where the game finds it from its own path), a guide for Windows
+# players and the licence as text files a double click opens. `cpack -G ZIP`
+# in the build folder makes viselica-<version>-win64.zip of it.
 
 # The build tree holds the sample where the game looks: beside the exe.
 configure_file(${PROJECT_SOURCE_DIR}/word.txt ${PROJECT_BINARY_DIR}/game/word.txt COPYONLY)
 
 install(TARGETS viselica RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/word.txt DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+# A guide for Windows players, with CR LF line ends for Notepad.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt ${PROJECT_BINARY_DIR}/README.txt
+               @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
 set(CPACK_GENERATOR ZIP)

@@ -24,8 +24,14 @@ configure_file(${PROJECT_SOURCE_DIR}/word.txt ${PROJECT_BINARY_DIR}/${VISELICA_G
 
 install(TARGETS viselica RUNTIME DESTINATION ${VISELICA_GAMESDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/word.txt DESTINATION ${VISELICA_GAMEDATADIR})
-install(FILES ${PROJECT_SOURCE_DIR}/share/applications/viselica.desktop
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+# The desktop entry names the game by its path under the prefix installed to,
+# known only at install time; the icon is the game's own gallows.
+install(CODE "set(SOURCE \"${PROJECT_SOURCE_DIR}/share/applications/viselica.desktop.in\")
+  set(BINARY \"${PROJECT_BINARY_DIR}/share/applications\")
+  set(DESTINATION \"${CMAKE_INSTALL_DATAROOTDIR}/applications\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/desktop-entry.cmake\")")
+install(FILES ${PROJECT_SOURCE_DIR}/share/icons/hicolor/scalable/apps/viselica.svg
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 
 set(VISELICA_PACKAGE_CONTACT "Viselica developers <viselica@users.noreply.invalid>"
     CACHE STRING "Maintainer of the Debian package, also named in its changelog and copyright")
@@ -71,6 +77,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends from the libraries the program links, when dpkg-shlibdeps is there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_VISELICA_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip-package.cmake)
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 # One package: everything an install puts in place, and the lintian overrides.
 set(CPACK_INSTALL_CMAKE_PROJECTS

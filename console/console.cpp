@@ -148,7 +148,7 @@ bool finish() {
   }
   platform::restore();
   const std::string why = platform::write_failure();
-  if (!why.empty()) platform::write_error("viselica: не удалось вывести текст: " + why);
+  if (!why.empty()) platform::write_error(vyvod_poteryan(why));
   return why.empty();
 }
 

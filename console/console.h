@@ -69,3 +69,5 @@ QuitKey quit_key();
 std::string system_language();
 
 }  // namespace console
+
+#include "language.h"  // the language of the messages, over system_language

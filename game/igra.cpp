@@ -29,7 +29,7 @@ int igra(std::int16_t popitka) {
   if (const int result = words::vybor(); result == words::prervano)
     console::exit(1);  // a hangup came during the choice
   else if (result != words::gotovo)
-    console::fail(words::oshibka(result));
+    console::fail(words::oshibka(result, console::po_russki()));
   const char* const zagadka = words::zagadka;
   const auto L = static_cast<int>(std::strlen(zagadka));
 

@@ -9,11 +9,6 @@
 
 namespace game {
 
-// Whether messages are to be in Russian, by the locale variables as the C
-// library picks the messages' locale: LC_ALL, else LC_MESSAGES, else LANG,
-// the first one set and not empty (a null pointer is unset).
-bool po_russki(const char* lc_all, const char* lc_messages, const char* lang);
-
 // The text, in UTF-8, that answers `arg` as the first argument: the usage for
 // "--help" and "-h", the version and licence for "--version"; none for any
 // other argument, which the game ignores. `sample` is the path of the sample

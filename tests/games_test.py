@@ -176,12 +176,12 @@ class BadWordLists(unittest.TestCase):
         self.assertTrue(text.endswith("\n"))
 
     def test_missing(self):
-        self.fails(None, "нет ни word.txt", lone_copy(self)[0])
+        self.fails(None, "neither word.txt", lone_copy(self)[0])
 
     def test_empty_or_marked_at_once(self):
         for data in [b"", b"\x1a" + t("кот\n"), b"\r\r"]:
             with self.subTest(data=data):
-                self.fails(data, "нет ни одного слова")
+                self.fails(data, "holds no word")
 
     def test_removed_before_a_later_game(self):
         run = Run(self, t("да\n"), lone_copy(self)[0])

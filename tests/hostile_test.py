@@ -38,7 +38,7 @@ ATTEMPTS = crlf(t("\n" + harness.ATTEMPTS))
 PROMPT = crlf(t("\n" + harness.PROMPT))
 END = (crlf(t(harness.LOST + "\n")), crlf(t(harness.WON + "\n")))
 CARRY_ON = crlf(t(harness.CHOICES))
-NO_WORD = "viselica: в файле word.txt нет ни одного слова\n"
+NO_WORD = "viselica: word.txt holds no word\n"
 
 
 def end_screen(popitka):
@@ -481,9 +481,9 @@ class Surroundings(unittest.TestCase):
         full = open("/dev/full", "wb")
         self.addCleanup(full.close)
         cases = {
-            "/dev/full": dict(stdout=full, reason="нет места на устройстве"),
-            "closed stdout": dict(ignore="close-stdout", reason="стандартный вывод закрыт"),
-            "a pipe without a reader": dict(stdout=closed_w, reason="канал закрыт"),
+            "/dev/full": dict(stdout=full, reason="no space left on the device"),
+            "closed stdout": dict(ignore="close-stdout", reason="standard output is closed"),
+            "a pipe without a reader": dict(stdout=closed_w, reason="the pipe's reader has gone"),
         }
         for name, case in cases.items():
             with self.subTest(name):

@@ -79,7 +79,7 @@ class Fallback(Lists):
         program, sample = self.lone_copy(b"\x1a\r\n")
         status, out, err = self.play(program, self.folder(), b"3")
         self.assertEqual((status, out), (1, b""))
-        self.one_line(err, f"в файле {sample} нет ни одного слова")
+        self.one_line(err, f"{sample} holds no word")
 
     def test_build_tree_game_plays_its_sample_from_an_empty_folder(self):
         sample = os.path.join(os.path.dirname(os.path.dirname(VISELICA)), SAMPLE)
@@ -125,10 +125,10 @@ class Refused(Lists):
                            ("a link to /dev/null", lambda p: os.symlink("/dev/null", p)),
                            ("a socket", bound_socket)):
             with self.subTest(name):
-                self.refused(make, "это не обычный файл")
+                self.refused(make, "not an ordinary file")
 
     def test_directory_keeps_its_message(self):
-        self.refused(os.mkdir, "это каталог, а не файл")
+        self.refused(os.mkdir, "a folder, not a file")
 
     @staticmethod
     def reading_keys(pid):
@@ -155,7 +155,7 @@ class Refused(Lists):
         os.mkfifo(word_txt)
         status, played, message = self.finish(game, out, err, b"1")
         self.assertEqual(status, 1, message)
-        self.one_line(message, "это не обычный файл")
+        self.one_line(message, "not an ordinary file")
         self.assertTrue(played.endswith(t("3 - Выход из программы")), played[-40:])
 
 

@@ -27,10 +27,10 @@ class Options(unittest.TestCase):
     def test_answered_without_a_board_or_a_word_list(self):
         # A word.txt that is a folder fails any game at its first read.
         os.mkdir(os.path.join(self.folder, "word.txt"))
-        for args, first_line in [(["--help"], "Usage: viselica [--help | --version]"),
-                                 (["-h"], "Usage: viselica [--help | --version]"),
+        for args, first_line in [(["--help"], "Usage: viselica [-h | --help | --version]"),
+                                 (["-h"], "Usage: viselica [-h | --help | --version]"),
                                  (["--version"], "viselica 1.0"),
-                                 (["--help", "--version"], "Usage: viselica [--help | --version]"),
+                                 (["--help", "--version"], "Usage: viselica [-h | --help | --version]"),
                                  (["--version", "x"], "viselica 1.0")]:
             with self.subTest(args=args):
                 r = self.run_game(args, ENGLISH, keys=b"3")
@@ -42,13 +42,13 @@ class Options(unittest.TestCase):
 
     def test_russian_in_a_koi8r_locale(self):
         env = locale_env(self, "ru_RU.KOI8-R", "ru_RU", "KOI8-R")
-        for args, text in [(["--help"], "Запуск: viselica"),
+        for args, text in [(["--help"], "Использование: viselica"),
                            (["--version"], "Лицензия MIT: можно свободно использовать")]:
             with self.subTest(args=args):
                 r = self.run_game(args, env)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertIn(text.encode("koi8-r"), r.stdout)
-                self.assertNotIn(b"?", r.stdout.replace(b"[--help | --version]", b""),
+                self.assertNotIn(b"?", r.stdout.replace(b"[-h | --help | --version]", b""),
                                  "a character of the text is missing from KOI8-R")
 
     def test_a_failed_write_is_status_one(self):

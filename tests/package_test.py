@@ -74,11 +74,11 @@ class Package(unittest.TestCase):
                            capture_output=True, timeout=60, check=False)
         self.assertEqual((r.returncode, r.stdout + r.stderr), (0, b""))
 
-    def test_lintian_finds_no_error_or_warning(self):
-        r = subprocess.run(["lintian", "--fail-on", "error,warning", self.deb],
-                           capture_output=True, timeout=DEADLINE, check=False)
+    def test_lintian_finds_nothing_but_overridden_tags(self):
+        r = subprocess.run(["lintian", "--pedantic", "-I", "--fail-on", "error,warning,info,pedantic",
+                            self.deb], capture_output=True, timeout=DEADLINE, check=False)
         out = r.stdout.decode(errors="replace")
-        self.assertEqual([line for line in out.splitlines() if re.match(r"[EW]: ", line)], [])
+        self.assertEqual([line for line in out.splitlines() if re.match(r"[EWIPX]: ", line)], [])
         self.assertEqual(r.returncode, 0, out + r.stderr.decode(errors="replace"))
 
 

@@ -31,7 +31,7 @@ TEST(Spravka, LanguageFollowsTheMessagesLocale) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " +
                  (c.lc_messages ? c.lc_messages : "-") + " " + (c.lang ? c.lang : "-"));
-    EXPECT_EQ(game::po_russki(c.lc_all, c.lc_messages, c.lang), c.russian);
+    EXPECT_EQ(console::po_russki(c.lc_all, c.lc_messages, c.lang), c.russian);
   }
 }
 
@@ -48,7 +48,7 @@ TEST(Spravka, OnlyTheWholeOptionIsAnswered) {
 TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
   const auto en = game::spravka("--help", false, "/opt/g/share/games/viselica/word.txt", terminal_quit);
   ASSERT_TRUE(en);
-  EXPECT_EQ(en->rfind("Usage: viselica [--help | --version]\n", 0), 0U);
+  EXPECT_EQ(en->rfind("Usage: viselica [-h | --help | --version]\n", 0), 0U);
   EXPECT_NE(en->find("installed with\nthe game:\n  /opt/g/share/games/viselica/word.txt\n"),
             std::string::npos);
   EXPECT_NE(en->find("Ctrl-\\"), std::string::npos);
@@ -58,9 +58,9 @@ TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
 
   const auto ru = game::spravka("-h", true, "/opt/g/share/games/viselica/word.txt", terminal_quit);
   ASSERT_TRUE(ru);
-  EXPECT_EQ(ru->rfind("Запуск: viselica [--help | --version]\n", 0), 0U);
+  EXPECT_EQ(ru->rfind("Использование: viselica [-h | --help | --version]\n", 0), 0U);
   EXPECT_NE(ru->find("с игрой:\n  /opt/g/share/games/viselica/word.txt\n"), std::string::npos);
-  EXPECT_NE(ru->find("\nКод возврата:\n  0  "), std::string::npos);
+  EXPECT_NE(ru->find("\nКод завершения:\n  0  "), std::string::npos);
 
   // Where the program cannot tell its own place, the sentence ends without a path.
   const auto unknown = game::spravka("--help", false, "", terminal_quit);
@@ -84,12 +84,14 @@ TEST(Spravka, HelpNamesTheQuitKeyThatPlays) {
        "could not be written; Ctrl-Break\n"},
       {{"", true}, false, "guesses.\nNo key ends the game early: the terminal's quit character is disabled.\n",
        "could not be written\n"},
-      {{"Ctrl-X", true}, true, "догадки. Ctrl-X (знак выхода терминала)\nзавершает игру.\n",
-       "не удалось записать; Ctrl-X\n"},
-      {{"Ctrl-Break", false}, true, "догадки. Ctrl-Break\nзавершает игру.\n",
-       "не удалось записать; Ctrl-Break\n"},
-      {{"", true}, true, "догадки.\nНи одна клавиша не прерывает игру: знак выхода терминала отключён.\n",
-       "не удалось записать\n"},
+      {{"Ctrl-X", true}, true,
+       "две буквы.\nКлавиша Ctrl-X (символ quit в настройках терминала) сразу завершает игру.\n",
+       "не удалось вывести; нажата клавиша Ctrl-X\n"},
+      {{"Ctrl-Break", false}, true, "две буквы.\nКлавиша Ctrl-Break сразу завершает игру.\n",
+       "не удалось вывести; нажата клавиша Ctrl-Break\n"},
+      {{"", true}, true,
+       "две буквы.\nДосрочно выйти из игры нельзя: символ quit в настройках терминала отключён.\n",
+       "не удалось вывести\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quit.name + (c.russian ? " ru" : " en"));

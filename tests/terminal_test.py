@@ -409,7 +409,7 @@ class Redirected(unittest.TestCase):
         # Not -SIGPIPE: choice 3 was read and obeyed, and the end tells of the lost text.
         self.assertEqual(game.returncode, 1, err)
         self.assertEqual(err.count(b"\n"), 1, err)
-        self.assertIn("канал закрыт".encode(), err)
+        self.assertIn(b"the pipe's reader has gone", err)
 
 
 def utf8(text):

@@ -65,11 +65,12 @@ class Package(unittest.TestCase):
         elsewhere = self.folder()
         os.mkdir(os.path.join(elsewhere, "word.txt"))
         game = harness.run(self, RUNNER + [os.path.join(prefix, "viselica.exe")], cwd=elsewhere,
-                           input=b"3", timeout=TIMEOUT)
+                           input=b"3", timeout=TIMEOUT,
+                           env=dict(os.environ, LC_ALL="C.UTF-8"))
         self.assertEqual((game.returncode, game.stdout), (1, b""))
         message = game.stderr.decode("cp866")
         self.assertTrue(message.startswith("viselica: ") and message.endswith("\r\n"), message)
-        self.assertIn("word.txt: это каталог", message)
+        self.assertIn("word.txt: a folder, not a file", message)
 
     def test_help_names_the_sample_beside_the_exe(self):
         prefix = self.folder()
@@ -89,7 +90,7 @@ class Package(unittest.TestCase):
         # game asks Windows for it, with no locale variable left in the
         # environment that cmd hands it, as on Windows itself.
         exe = "Z:" + os.path.join(BUILD, "game", "viselica.exe").replace("/", "\\")
-        for locale, first in (("ru_RU.UTF-8", "Запуск: viselica"), ("C.UTF-8", "Usage: viselica")):
+        for locale, first in (("ru_RU.UTF-8", "Использование: viselica"), ("C.UTF-8", "Usage: viselica")):
             with self.subTest(locale=locale):
                 env = dict(os.environ, LC_ALL=locale)
                 out = self.run_ok(RUNNER + ["cmd", "/c", f"set LC_ALL=&& set LANG=&& set LC_MESSAGES=&& "

@@ -37,3 +37,10 @@ viselica_wine_test(wine_output wine_output_test.py)
 viselica_wine_test(windows_package windows_package_test.py)
 set_property(TEST windows_package APPEND PROPERTY ENVIRONMENT
   "VISELICA_BUILD_DIR=${CMAKE_BINARY_DIR}" "VISELICA_OBJDUMP=${VISELICA_OBJDUMP}")
+# The exe's icon and version, read from the file itself: no wine needed.
+add_test(NAME windows_resources COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows_resources_test.py)
+set_tests_properties(windows_resources PROPERTIES ENVIRONMENT
+  "VISELICA=$<TARGET_FILE:viselica>;VISELICA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+add_test(NAME windows_readme COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows_readme_test.py)
+set_tests_properties(windows_readme PROPERTIES ENVIRONMENT
+  "VISELICA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")

@@ -29,8 +29,10 @@ class Output(unittest.TestCase):
         shutil.copy2(VISELICA, self.exe)
 
     def start(self, command, stdout):
+        # A Russian display language: the messages are Russian then.
         return harness.start(self, command, cwd=self.dir, stdin=subprocess.PIPE, stdout=stdout,
-                             stderr=subprocess.PIPE)
+                             stderr=subprocess.PIPE,
+                             env=dict(os.environ, LC_ALL="ru_RU.UTF-8"))
 
     def read_some(self, fd):
         ready, _, _ = select.select([fd], [], [], DEADLINE)

@@ -130,7 +130,7 @@ TEST_F(WordList, ListsWithNoLineAreReported) {
     chosen = 0;
     EXPECT_EQ(words::vybor(fixed_draw), words::pusto) << testing::PrintToString(file);
   }
-  EXPECT_NE(words::oshibka(words::pusto).find("word.txt"), std::string::npos);
+  EXPECT_NE(words::oshibka(words::pusto, true).find("word.txt"), std::string::npos);
 }
 
 TEST_F(WordList, UnreadableListsReportTheirErrno) {
@@ -138,11 +138,11 @@ TEST_F(WordList, UnreadableListsReportTheirErrno) {
   fs::create_directory("word.txt");
   EXPECT_EQ(words::vybor(fixed_draw), EISDIR);
   for (const int e : {ENOENT, EISDIR, EACCES, ENOSPC}) {
-    const std::string line = words::oshibka(e);
+    const std::string line = words::oshibka(e, true);
     EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   }
-  EXPECT_NE(words::oshibka(ENOENT).find("нет такого файла"), std::string::npos);
+  EXPECT_NE(words::oshibka(ENOENT, true).find("нет такого файла"), std::string::npos);
 }
 
 TEST_F(WordList, MoreThan32767LinesAllCountedAndDrawable) {
@@ -426,16 +426,16 @@ TEST_F(SampleList, FailuresOfWordTxtOtherThanMissingAreReportedAsTheirOwn) {
     fs::remove_all("word.txt");
     c.make();
     EXPECT_EQ(words::vybor(fixed_draw), c.result);
-    const std::string line = words::oshibka(c.result);
+    const std::string line = words::oshibka(c.result, true);
     EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
     EXPECT_EQ(line.find(sample_), std::string::npos) << line;
   }
-  EXPECT_NE(words::oshibka(words::ne_fail).find("это не обычный файл"), std::string::npos);
+  EXPECT_NE(words::oshibka(words::ne_fail, true).find("это не обычный файл"), std::string::npos);
 }
 
 TEST_F(SampleList, NeitherListNamesBothPlaces) {
   EXPECT_EQ(words::vybor(fixed_draw), words::net_spiska);
-  const std::string line = words::oshibka(words::net_spiska);
+  const std::string line = words::oshibka(words::net_spiska, true);
   EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
   EXPECT_NE(line.find(sample_), std::string::npos) << line;
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
@@ -452,7 +452,7 @@ TEST_F(SampleList, FailingSampleIsReportedByItsPath) {
     else
       write_sample("\x1a");
     EXPECT_EQ(words::vybor(fixed_draw), want);
-    const std::string line = words::oshibka(want);
+    const std::string line = words::oshibka(want, true);
     EXPECT_NE(line.find(sample_), std::string::npos) << line;
   }
 }
@@ -470,7 +470,7 @@ TEST_F(SampleList, SkipPassReadsTheListTheCountCameFrom) {
 
   // Counted from word.txt, gone before the skip pass: reported, not filled from the sample.
   EXPECT_EQ(words::vybor(remove_list), ENOENT);
-  const std::string line = words::oshibka(ENOENT);
+  const std::string line = words::oshibka(ENOENT, true);
   EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
   EXPECT_EQ(line.find(sample_), std::string::npos) << line;
 }

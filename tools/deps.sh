@@ -3,11 +3,11 @@
 # skipping those already present.
 set -eu
 
-need="cmake ninja-build g++ libncurses-dev"
+need="cmake ninja-build g++ libncurses-dev dpkg-dev"
 if [ "${1:-}" = test ]; then
   need="$need clang libgtest-dev libgmock-dev python3 python3-pexpect tmux locales libc-bin"
-  need="$need groff-base dpkg-dev libclang-rt-14-dev libbenchmark-dev clang-tidy faketime"
-  need="$need lintian desktop-file-utils strace"
+  need="$need groff-base libclang-rt-14-dev libbenchmark-dev clang-tidy faketime"
+  need="$need lintian desktop-file-utils strace mandoc icoutils devscripts"
   # The Windows game: cross-built, then tested under wine (zip for its package).
   need="$need g++-mingw-w64-x86-64 wine wine64"
 fi

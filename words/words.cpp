@@ -275,28 +275,35 @@ int vybor() {
   });
 }
 
-std::string oshibka(int result) {
+std::string oshibka(int result, bool russian) {
   if (result == net_spiska)
-    return "viselica: нет списка слов: нет ни word.txt в текущем каталоге, ни " + spisok;
-  if (result == pusto) return "viselica: в файле " + spisok + " нет ни одного слова";
-  const char* reason = nullptr;
-  switch (result) {
-    case ne_fail: reason = "это не обычный файл"; break;
-    case ENOENT: reason = "нет такого файла"; break;
-    case EACCES: reason = "нет прав на чтение"; break;
-    case EISDIR: reason = "это каталог, а не файл"; break;
-    case EIO: reason = "ошибка ввода-вывода"; break;
-    case ENOMEM: reason = "не хватает памяти"; break;
-    case EMFILE:
-    case ENFILE: reason = "открыто слишком много файлов"; break;
-    default: break;
-  }
-  std::string line = "viselica: не удалось прочитать " + spisok + ": ";
-  if (reason != nullptr)
-    line += reason;
-  else
-    line += "ошибка " + std::to_string(result) + " (" + std::strerror(result) + ")";
-  return line;
+    return russian ? "viselica: список слов не найден: нет ни word.txt в текущем каталоге, ни " +
+                         spisok
+                   : "viselica: no word list: neither word.txt in the current folder nor " + spisok;
+  if (result == pusto)
+    return russian ? "viselica: в файле " + spisok + " нет ни одного слова"
+                   : "viselica: " + spisok + " holds no word";
+  struct Reason {
+    int result;
+    const char* russian;
+    const char* english;
+  };
+  static constexpr Reason reasons[] = {
+      {ne_fail, "это не обычный файл", "not an ordinary file"},
+      {ENOENT, "нет такого файла", "no such file"},
+      {EACCES, "нет прав на чтение", "no permission to read it"},
+      {EISDIR, "это каталог, а не файл", "a folder, not a file"},
+      {EIO, "ошибка ввода-вывода", "input/output error"},
+      {ENOMEM, "не хватает памяти", "out of memory"},
+      {EMFILE, "открыто слишком много файлов", "too many open files"},
+      {ENFILE, "открыто слишком много файлов", "too many open files"},
+  };
+  std::string line = russian ? "viselica: не удалось прочитать " + spisok + ": "
+                             : "viselica: cannot read " + spisok + ": ";
+  for (const Reason& r : reasons)
+    if (r.result == result) return line + (russian ? r.russian : r.english);
+  return line + (russian ? "ошибка " : "error ") + std::to_string(result) + " (" +
+         std::strerror(result) + ")";
 }
 
 }  // namespace words

@@ -49,8 +49,8 @@ int vybor(long (*pick)(long count));
 int vybor();
 
 // One line of text for the user about what the last word choice ended in,
-// `result`, naming the list it read.
-std::string oshibka(int result);
+// `result`, naming the list it read: in Russian, or else in English.
+std::string oshibka(int result, bool russian);
 
 // A line that is strictly valid UTF-8 and holds a character of U+0400..U+04FF
 // is recoded in place to CP866: '?' for a character CP866 lacks, a byte order
