@@ -248,16 +248,18 @@ long stroki(File& fp, long limit, char* s) {
   const unsigned char* c = from + ahead.bytes;
   auto n = static_cast<long>(ahead.lines);
   if (ahead.lines > static_cast<std::size_t>(limit)) {
-    // The last line wanted is in here: whole chunks again, up to the limit.
+    // The last line wanted ends in here: chunk by chunk to the chunk it ends
+    // in, then byte by byte to its line feed.
     c = from;
     n = 0;
-    for (const unsigned char* const end = from + ahead.bytes; c < end;) {
-      const std::size_t part = std::min(kusok, static_cast<std::size_t>(end - c));
+    for (;;) {
+      const std::size_t part = std::min(kusok, static_cast<std::size_t>(from + ahead.bytes - c));
       const auto k = static_cast<long>(line_feeds_fast(c, part));
-      if (k > limit - n) break;
+      if (k >= limit - n) break;
       n += k;
       c += part;
     }
+    while (n < limit) n += static_cast<long>(*c++ == '\n');
   }
   if (n == 0) return 0;
   // The n-th line feed is the last one before c, and its line begins after
