@@ -104,18 +104,22 @@ def cpu_of(argv, folder, keys):
 
 
 def piped(game, floor, folder, keys, runs=7):
-    """(game CPU, floor CPU, calls the floor leaves out), medians of `runs`."""
-    proc, log = strace_log(game, folder, 64, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+    """(game CPU, floor CPU, other calls of the game), the least of `runs`:
+    other work on the machine can only add to a run."""
+    with open(os.path.join(folder, "out"), "wb") as out:
+        proc, log = strace_log(game, folder, 64, stdin=subprocess.PIPE, stdout=out,
+                               stderr=subprocess.DEVNULL)
     proc.communicate(keys)
     with open(log) as f:
         recs, _, others = records(f.read())
     path = os.path.join(folder, "records")
     with open(path, "wb") as f:
         f.write(recs)
-    ours = statistics.median(cpu_of([game], folder, keys) for _ in range(runs))
-    base = statistics.median(cpu_of([floor, path], folder, keys) for _ in range(runs))
-    return ours, base, others
+    ours, base = [], []
+    for _ in range(runs):  # taking turns, so that a busy spell falls on both
+        ours.append(cpu_of([game], folder, keys))
+        base.append(cpu_of([floor, path], folder, keys))
+    return min(ours), min(base), others
 
 
 def until_prompt(argv, folder):
@@ -145,7 +149,8 @@ def until_prompt(argv, folder):
 
 
 def start_up(game, floor, folder, runs=31):
-    """(game seconds, floor seconds, calls left out) to the first board, medians."""
+    """(game seconds, floor seconds, other calls of the game) to the first
+    board: the least of `runs`, game and floor taking turns, and the medians."""
     master, slave = os.openpty()
     env = dict(os.environ, LC_ALL="C.UTF-8", TERM="xterm")
     proc, log = strace_log(game, folder, 1 << 20, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
@@ -167,9 +172,11 @@ def start_up(game, floor, folder, runs=31):
     for path, content in zip(paths, (recs, data)):
         with open(path, "wb") as f:
             f.write(content)
-    ours = statistics.median(until_prompt([game], folder) for _ in range(runs))
-    base = statistics.median(until_prompt([floor, *paths], folder) for _ in range(runs))
-    return ours, base, others
+    ours, base = [], []
+    for _ in range(runs):
+        ours.append(until_prompt([game], folder))
+        base.append(until_prompt([floor, *paths], folder))
+    return (min(ours), min(base), statistics.median(ours), statistics.median(base)), others
 
 
 def report(game, floor, word_list, keys, games):
@@ -179,13 +186,14 @@ def report(game, floor, word_list, keys, games):
         ours, base, others = piped(game, floor, folder, keys)
         print(f"{games:,} piped games: game {ours:.3f} s CPU, floor {base:.3f} s CPU "
               f"(the same reads of keys and list and writes), "
-              f"ratio {ours / base:.2f} (goal <= 1.5; the game made {others:,} other "
+              f"ratio {ours / base:.2f} (least of 7; goal <= 1.5; the game made {others:,} other "
               f"system calls)")
-        ours, base, others = start_up(game, floor, folder)
+        (ours, base, ours_median, base_median), others = start_up(game, floor, folder)
         print(f"start-up to the first board on a pty: game {ours * 1000:.2f} ms, floor "
               f"{base * 1000:.2f} ms (the same list reads and board bytes), ratio "
-              f"{ours / base:.2f} (median of 31; the game made {others} other system "
-              f"calls: loader, locale, terminfo, terminal)")
+              f"{ours / base:.2f} (least of 31; medians {ours_median * 1000:.2f} and "
+              f"{base_median * 1000:.2f} ms; the game made {others} other system calls: "
+              f"loader, locale, terminfo, terminal)")
 
 
 def check(build):
