@@ -106,9 +106,10 @@ def main():
     big = biglist.folder(build)
     size = os.path.getsize(os.path.join(big, "word.txt"))
     m = medians(build, "--benchmark_filter=three_", env=dict(os.environ, VISELICA_BENCH_BIG=big))
-    ours, base = m["three_choices"], m["three_floor_choices"]
+    ours, base, big_reads = m["three_choices"], m["three_floor_choices"], m["three_floor_choices_128k"]
     print(f"{biglist.LINES:,}-line CR LF list ({size / 1e6:.0f} MB): 3 word choices {ours:.1f} ms, "
-          f"3 of the SIMD read-and-count floor {base:.1f} ms, ratio {ours / base:.2f} (goal <= 1.2)")
+          f"3 of the SIMD read-and-count floor with the same reads {base:.1f} ms, ratio "
+          f"{ours / base:.2f} (goal <= 1.2); the floor with 128 KiB reads {big_reads:.1f} ms")
 
     memory.report("one-word list", *memory.measure(game, memory.one_word(build), False))
     memory.report("big list", *memory.measure(game, big, False))

@@ -111,19 +111,21 @@ std::size_t floor_line_feeds(const unsigned char* p, std::size_t n) {
 // the reader's block size and a SIMD count of line feeds, without the
 // text-mode rules (no 0x1A, no carriage returns, no pieces): the first pass
 // counts every line, the second reads up to the drawn one and copies it.
-bool floor_choice(long (*draw)(long), char* line) {
-  alignas(64) static unsigned char buf[words::blok_max];
+constexpr std::size_t big_reads = std::size_t{1} << 17;
+
+bool floor_choice(long (*draw)(long), char* line, std::size_t size = words::blok_max) {
+  alignas(64) static unsigned char buf[std::max(words::blok_max, big_reads)];
   int fd = open("word.txt", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::size_t count = 0;
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+  for (ssize_t n; (n = read(fd, buf, size)) > 0;)
     count += floor_line_feeds(buf, static_cast<std::size_t>(n));
   (void)close(fd);
   const auto drawn = static_cast<std::size_t>(draw(static_cast<long>(count) + 1));
   fd = open("word.txt", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::size_t before = 0;  // line feeds ahead of this block
-  for (ssize_t n; drawn > 0 && (n = read(fd, buf, sizeof buf)) > 0;) {
+  for (ssize_t n; drawn > 0 && (n = read(fd, buf, size)) > 0;) {
     const auto got = static_cast<std::size_t>(n);
     const std::size_t here = floor_line_feeds(buf, got);
     if (before + here < drawn) {
@@ -137,9 +139,9 @@ bool floor_choice(long (*draw)(long), char* line) {
       if (buf[at] == '\n' && ++seen == drawn) break;
     std::size_t from = at;
     while (from > 0 && buf[from - 1] != '\n') --from;
-    const std::size_t size = std::min<std::size_t>(at + 1 - from, sizeof words::zagadka - 1);
-    std::memcpy(line, buf + from, size);
-    line[size] = '\0';
+    const std::size_t length = std::min<std::size_t>(at + 1 - from, sizeof words::zagadka - 1);
+    std::memcpy(line, buf + from, length);
+    line[length] = '\0';
     break;
   }
   (void)close(fd);
@@ -147,8 +149,8 @@ bool floor_choice(long (*draw)(long), char* line) {
 }
 
 // Three games' word choices on the list in `folder`, as back to back games
-// make them: the reader's, or the floor's.
-void three_choices(benchmark::State& state, const std::string& folder, bool floor) {
+// make them: the reader's, or (for floor > 0) the floor's with reads of that size.
+void three_choices(benchmark::State& state, const std::string& folder, std::size_t floor) {
   char here[4096];
   if (getcwd(here, sizeof here) == nullptr || chdir(folder.c_str()) != 0) {
     state.SkipWithError("cannot enter the folder of the big list");
@@ -157,7 +159,7 @@ void three_choices(benchmark::State& state, const std::string& folder, bool floo
   char line[sizeof words::zagadka];
   for (auto _ : state) {
     for (int game = 0; game < 3; ++game) {
-      if (floor ? !floor_choice(middle, line) : words::vybor(middle) != words::gotovo)
+      if (floor > 0 ? !floor_choice(middle, line, floor) : words::vybor(middle) != words::gotovo)
         state.SkipWithError("no word chosen");
     }
     benchmark::DoNotOptimize(words::zagadka);
@@ -198,9 +200,12 @@ int main(int argc, char** argv) {
                        stderr);
       return 1;
     }
-    for (const bool floor : {false, true})
-      benchmark::RegisterBenchmark(floor ? "three_floor_choices" : "three_choices", three_choices,
-                                   std::string(big), floor)
+    // The floor with the reader's block size makes the same reads; the one
+    // with 128 KiB reads shows what a larger block would buy.
+    for (const auto& [name, floor] : {std::pair<const char*, std::size_t>{"three_choices", 0},
+                                      {"three_floor_choices", words::blok_max},
+                                      {"three_floor_choices_128k", big_reads}})
+      benchmark::RegisterBenchmark(name, three_choices, std::string(big), floor)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
   }

@@ -176,11 +176,12 @@ std::size_t line_feeds_fast(const unsigned char* p, std::size_t n) {
 }
 
 Ahead ahead_fast(const unsigned char* p, std::size_t n) {
-  // Four counters keep the loads going, a chunk of 16 loads written out
-  // (the compiler keeps the counters in registers then). A chunk without a line feed leaves the counters as they were: their
-  // lanes' sum, taken mod 256, grows by 0 to 16 a chunk, so it stays the same
-  // exactly then. Each lane gets at most 4 a chunk: 63 chunks before a wrap.
-  static_assert(kusok == 16 * 16);
+  // Four counters keep the loads going, a chunk's 16 loads written out (the
+  // compiler keeps the counters in registers then). A chunk without a line
+  // feed leaves the counters as they were: their lanes' sum, taken mod 256,
+  // grows by 0 to 16 a chunk, so it stays the same exactly then. Each lane
+  // gets at most 4 a chunk: 63 chunks before a wrap.
+  static_assert(kusok == 256);  // 16 loads of 16 bytes
   Ahead a;
   std::size_t j = 0;
   bool stopped = false;
