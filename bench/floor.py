@@ -57,7 +57,7 @@ def records(log, up_to_first_key=False):
         elif call == "close" and fd == list_fd:
             out += b"C"
             list_fd = None
-        elif call == "read" and fd in (list_fd, "0"):
+        elif call == "read" and fd in (list_fd, "0") and result >= 0:  # a failed one moved nothing
             if fd == "0" and up_to_first_key:
                 break
             size = int(args.rsplit(",", 1)[1])
