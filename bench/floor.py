@@ -88,6 +88,15 @@ def strace_log(game, folder, size, **popen):
     return proc, log
 
 
+def end(proc):
+    """Ends a process started here, with its group, unless it has ended."""
+    if proc.poll() is None:
+        try:
+            os.killpg(proc.pid, 9)
+        except ProcessLookupError:
+            pass
+
+
 def cpu_of(argv, folder, keys):
     """User + system seconds of one run with `keys` piped in, output to a file."""
     with open(os.path.join(folder, "out"), "wb") as out:
@@ -95,7 +104,10 @@ def cpu_of(argv, folder, keys):
                                 stderr=subprocess.DEVNULL, start_new_session=True)
     feeder = threading.Thread(target=lambda: (proc.stdin.write(keys), proc.stdin.close()))
     feeder.start()
+    deadline = threading.Timer(300, end, [proc])  # a run that hangs is ended, and fails
+    deadline.start()
     _, status, usage = os.wait4(proc.pid, 0)
+    deadline.cancel()
     proc.returncode = os.waitstatus_to_exitcode(status)
     feeder.join()
     if proc.returncode != 0:
@@ -130,22 +142,22 @@ def until_prompt(argv, folder):
     proc = subprocess.Popen(argv, cwd=folder, stdin=slave, stdout=slave,
                             stderr=subprocess.DEVNULL, env=env, start_new_session=True)
     os.close(slave)
-    shown, deadline = b"", time.monotonic() + 30
-    while PROMPT not in shown:
-        if time.monotonic() > deadline:
-            sys.exit(f"floor: {argv[0]} showed no board")
-        ready, _, _ = select.select([master], [], [], 1)
-        if ready:
-            try:
-                shown += os.read(master, 65536)
-            except OSError:
-                sys.exit(f"floor: {argv[0]} ended before its board")
-    seconds = time.perf_counter() - begin
-    if proc.poll() is None:
-        os.killpg(proc.pid, 9)  # its own group, started above
-    proc.wait()
-    os.close(master)
-    return seconds
+    try:
+        shown, deadline = b"", time.monotonic() + 30
+        while PROMPT not in shown:
+            if time.monotonic() > deadline:
+                sys.exit(f"floor: {argv[0]} showed no board")
+            ready, _, _ = select.select([master], [], [], 1)
+            if ready:
+                try:
+                    shown += os.read(master, 65536)
+                except OSError:
+                    sys.exit(f"floor: {argv[0]} ended before its board")
+        return time.perf_counter() - begin
+    finally:
+        end(proc)
+        proc.wait()
+        os.close(master)
 
 
 def start_up(game, floor, folder, runs=31):
@@ -156,14 +168,16 @@ def start_up(game, floor, folder, runs=31):
     proc, log = strace_log(game, folder, 1 << 20, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
                            env=env)
     os.close(slave)
-    shown, deadline = b"", time.monotonic() + 30
-    while PROMPT not in shown and time.monotonic() < deadline:
-        if select.select([master], [], [], 1)[0]:
-            shown += os.read(master, 65536)
-    time.sleep(0.2)  # strace has written the read that waits for the key
-    os.killpg(proc.pid, 9)
-    proc.wait()
-    os.close(master)
+    try:
+        shown, deadline = b"", time.monotonic() + 30
+        while PROMPT not in shown and time.monotonic() < deadline:
+            if select.select([master], [], [], 1)[0]:
+                shown += os.read(master, 65536)
+        time.sleep(0.2)  # strace has written the read that waits for the key
+    finally:
+        end(proc)
+        proc.wait()
+        os.close(master)
     with open(log) as f:
         recs, data, others = records(f.read(), up_to_first_key=True)
     if PROMPT not in data:
