@@ -97,6 +97,16 @@ def end(proc):
             pass
 
 
+def traced(proc, keys):
+    """Feeds the keys to a game under strace and waits for its end."""
+    try:
+        proc.communicate(keys, timeout=300)
+    except subprocess.TimeoutExpired:
+        end(proc)
+        proc.wait()
+        sys.exit("floor: the traced game did not end")
+
+
 def cpu_of(argv, folder, keys):
     """User + system seconds of one run with `keys` piped in, output to a file."""
     with open(os.path.join(folder, "out"), "wb") as out:
@@ -121,7 +131,7 @@ def piped(game, floor, folder, keys, runs=7):
     with open(os.path.join(folder, "out"), "wb") as out:
         proc, log = strace_log(game, folder, 64, stdin=subprocess.PIPE, stdout=out,
                                stderr=subprocess.DEVNULL)
-    proc.communicate(keys)
+    traced(proc, keys)
     with open(log) as f:
         recs, _, others = records(f.read())
     path = os.path.join(folder, "records")
@@ -221,10 +231,10 @@ def check(build):
     with tempfile.TemporaryDirectory(prefix="viselica-floor-") as folder:
         with open(os.path.join(folder, "word.txt"), "wb") as f:
             f.write(run.sample_list())
-        proc, log = strace_log(game, folder, 64, stdin=subprocess.PIPE,
-                               stdout=open(os.path.join(folder, "game.out"), "wb"),
-                               stderr=subprocess.DEVNULL)
-        proc.communicate(keys)
+        with open(os.path.join(folder, "game.out"), "wb") as out:
+            proc, log = strace_log(game, folder, 64, stdin=subprocess.PIPE, stdout=out,
+                                   stderr=subprocess.DEVNULL)
+        traced(proc, keys)
         with open(log) as f:
             recs, _, _ = records(f.read())
         with open(os.path.join(folder, "records"), "wb") as f:
