@@ -27,19 +27,24 @@ FLOOR_GAMES = 4_000
 MISS = b"!"  # in no word of the sample list: ten of them lose any game
 
 
-def medians(build, *args, env=None):
-    """Median real times of the benchmarks of words_bench, by name, in their units."""
+def least(build, *args, env=None):
+    """The least real time of 9 repetitions of each benchmark of words_bench, by
+    name, in its unit; the benchmarks' repetitions are interleaved, so that a
+    busy spell of the machine falls on all alike, and other work can only add."""
     run = subprocess.run([os.path.join(build, "bench", "words_bench"),
                           "--benchmark_format=json", "--benchmark_repetitions=9",
-                          "--benchmark_report_aggregates_only=true", *args],
+                          "--benchmark_enable_random_interleaving=true", *args],
                          capture_output=True, text=True, check=True, env=env)
-    return {b["run_name"].split("/")[0]: b["real_time"]
-            for b in json.loads(run.stdout)["benchmarks"] if b["aggregate_name"] == "median"}
+    times = {}
+    for b in json.loads(run.stdout)["benchmarks"]:
+        if b["run_type"] == "iteration":
+            times.setdefault(b["run_name"].split("/")[0], []).append(b["real_time"])
+    return {name: min(values) for name, values in times.items()}
 
 
 def word_choice(build):
-    """Median microseconds of vybor and of its stdio floor, measured in one run."""
-    m = medians(build)
+    """Microseconds of vybor and of its stdio floor, measured in one run."""
+    m = least(build)
     return m["vybor"], m["stdio_floor"]
 
 
@@ -90,7 +95,7 @@ def main():
 
     vybor, floor_us = word_choice(build)
     print(f"word choice, 32,767-line list:  vybor {vybor:.0f} us, stdio fgets floor {floor_us:.0f} us, "
-          f"ratio {vybor / floor_us:.2f} (goal <= 1.1)")
+          f"ratio {vybor / floor_us:.2f} (least of 9; goal <= 1.1)")
 
     words = sample_list()
     with tempfile.TemporaryDirectory(prefix="viselica-bench-") as folder:
@@ -105,11 +110,12 @@ def main():
 
     big = biglist.folder(build)
     size = os.path.getsize(os.path.join(big, "word.txt"))
-    m = medians(build, "--benchmark_filter=three_", env=dict(os.environ, VISELICA_BENCH_BIG=big))
+    m = least(build, "--benchmark_filter=three_", env=dict(os.environ, VISELICA_BENCH_BIG=big))
     ours, base, big_reads = m["three_choices"], m["three_floor_choices"], m["three_floor_choices_128k"]
     print(f"{biglist.LINES:,}-line CR LF list ({size / 1e6:.0f} MB): 3 word choices {ours:.1f} ms, "
           f"3 of the SIMD read-and-count floor with the same reads {base:.1f} ms, ratio "
-          f"{ours / base:.2f} (goal <= 1.2); the floor with 128 KiB reads {big_reads:.1f} ms")
+          f"{ours / base:.2f} (least of 9; goal <= 1.2); the floor with 128 KiB reads "
+          f"{big_reads:.1f} ms")
 
     memory.report("one-word list", *memory.measure(game, memory.one_word(build), False))
     memory.report("big list", *memory.measure(game, big, False))
