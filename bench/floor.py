@@ -125,11 +125,12 @@ def cpu_of(argv, folder, keys):
     return usage.ru_utime + usage.ru_stime
 
 
-def piped(game, floor, folder, keys, runs=7):
-    """(game CPU, floor CPU, other calls of the game), the least of `runs`:
-    other work on the machine can only add to a run."""
-    with open(os.path.join(folder, "out"), "wb") as out:
-        proc, log = strace_log(game, folder, 64, stdin=subprocess.PIPE, stdout=out,
+def trace_piped(game, folder, keys, out):
+    """Plays the game under strace, keys piped, output to the file `out` in
+    `folder`; writes the floor's records there. (Their path, the records, the
+    other calls of the game.)"""
+    with open(os.path.join(folder, out), "wb") as output:
+        proc, log = strace_log(game, folder, 64, stdin=subprocess.PIPE, stdout=output,
                                stderr=subprocess.DEVNULL)
     traced(proc, keys)
     with open(log) as f:
@@ -137,6 +138,13 @@ def piped(game, floor, folder, keys, runs=7):
     path = os.path.join(folder, "records")
     with open(path, "wb") as f:
         f.write(recs)
+    return path, recs, others
+
+
+def piped(game, floor, folder, keys, runs=7):
+    """(game CPU, floor CPU, other calls of the game), the least of `runs`:
+    other work on the machine can only add to a run."""
+    path, _, others = trace_piped(game, folder, keys, "out")
     ours, base = [], []
     for _ in range(runs):  # taking turns, so that a busy spell falls on both
         ours.append(cpu_of([game], folder, keys))
@@ -231,15 +239,8 @@ def check(build):
     with tempfile.TemporaryDirectory(prefix="viselica-floor-") as folder:
         with open(os.path.join(folder, "word.txt"), "wb") as f:
             f.write(run.sample_list())
-        with open(os.path.join(folder, "game.out"), "wb") as out:
-            proc, log = strace_log(game, folder, 64, stdin=subprocess.PIPE, stdout=out,
-                                   stderr=subprocess.DEVNULL)
-        traced(proc, keys)
-        with open(log) as f:
-            recs, _, _ = records(f.read())
-        with open(os.path.join(folder, "records"), "wb") as f:
-            f.write(recs)
-        cpu_of([floor, os.path.join(folder, "records")], folder, keys)
+        path, recs, _ = trace_piped(game, folder, keys, "game.out")
+        cpu_of([floor, path], folder, keys)
         written = [os.path.getsize(os.path.join(folder, name)) for name in ("game.out", "out")]
         if written[0] == 0 or written[0] != written[1]:
             sys.exit(f"floor: the game wrote {written[0]} bytes, its floor {written[1]}")
