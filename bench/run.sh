@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the benchmark preset (g++, optimised as the game is) and prints the
-# figures: word choice against plain stdio, games per second, peak memory, and
-# the writes and bytes of a board on a terminal.
+# figures: the word choice against plain stdio and against a SIMD floor on a
+# 95 MB list, games per second, piped games and the start-up against a C floor
+# that makes the same reads and writes, Private_Dirty per player on ptys, and
+# the writes and bytes of a board on a terminal. About a minute.
 set -eu
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null

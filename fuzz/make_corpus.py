@@ -12,6 +12,13 @@ def t(text):
     return text.encode("cp866")
 
 
+def past_a_block():
+    data = b"".join(t(w) + b"\r\n" for w in ["кот", "пёс", "ёж", "а", ""] * 1200) + b"s" * 600 + b"\n"
+    data += b"ab\n" * ((32767 - len(data)) // 3)
+    data += b"c" * (32767 - len(data)) + b"\r\n" + b"d" * 400 + b"\n"
+    return data + b"x" * 32760 + b"y" * 20 + b"\n" + b"\n" * 2000
+
+
 WORDS = {
     "empty": b"",
     "crlf": t("кот\r\nсобака\r\nмышь\r\n"),
@@ -36,6 +43,10 @@ WORDS = {
     "piece_by_cr": b"q\n" * 200 + b"w" * 500 + b"\r" * 20 + b"\n" + b"e" * 511 + b"\r\n"
                    + b"r" * 505 + b"\r" * 6 + b"t" * 6 + b"\n",
     "many_short": b"".join(t(w) + b"\r\n" for w in ["кот", "пёс", "ёж", "а", ""] * 300),
+    # Past the 32 KiB block: more short lines than the count's byte lanes
+    # take in one round, a gap longer than a chunk, a CR LF split by the
+    # block's end and a line running across it.
+    "past_a_block": past_a_block(),
     "utf8": "кот\nёжик\nЖУК\n".encode(),
     "utf8_mixed": "кот\n".encode() + t("пёс\n") + "\ufeffёж\n\ufeffcat\nҐанок €\n".encode(),
     "utf8_invalid": b"\xd0\xba\xc0\xaf\n\xed\xa0\x80\xd0\xba\n\xd0\n\xf4\x90\x80\x80\xd1\x8f\n",

@@ -4,7 +4,8 @@
 // text at once, to compare with. The block passes (schet, propusk) must end
 // exactly as the byte reader's loops do, with blocks small enough that lines
 // and chunks straddle them; and a chosen UTF-8 line must be recoded as a
-// plain decoder written here makes it.
+// plain decoder written here makes it. The fast line feed counts must be the
+// plain ones.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -227,6 +228,18 @@ std::string played(const std::string& line) {
   return out;
 }
 
+// The fast line feed counts against the plain ones, from a few starts.
+void counts(std::string_view file) {
+  const auto* p = reinterpret_cast<const unsigned char*>(file.data());
+  for (const std::size_t from : {std::size_t{0}, file.size() % 64, file.size() / 2}) {
+    const std::size_t n = file.size() - from;
+    check(words::line_feeds_fast(p + from, n) == words::line_feeds_plain(p + from, n),
+          "the fast line feed count differs from the plain one");
+    check(words::ahead_fast(p + from, n) == words::ahead_plain(p + from, n),
+          "the fast chunks ahead differ from the plain ones");
+  }
+}
+
 long drawn;          // what the draw hands vybor
 long counted = -1;   // what vybor handed the draw
 
@@ -284,6 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* f = std::fopen(word_txt.c_str(), "wb");
   check(f != nullptr && std::fwrite(data, 1, size, f) == size && std::fclose(f) == 0,
         "cannot write word.txt");
+  counts(file);
   read_all(file, sizeof words::zagadka);
   // A small buffer cuts lines often, across carriage returns and 0x1A alike,
   // and so do small blocks.

@@ -75,6 +75,7 @@ fuzz() {
 bench() {
   build bench &&
     build/bench/bench/words_bench --benchmark_min_time=0.01 --benchmark_format=json >/dev/null &&
+    python3 bench/floor.py build/bench &&
     python3 bench/writes.py build/bench/game/viselica
 }
 
@@ -137,7 +138,8 @@ else
   not_run "fuzzing, 5 s a target" "the clang++ build failed"
 fi
 
-# The benchmarks still build and agree with stdio; bench/run.sh gives the figures.
+# The benchmarks still build, agree with stdio, and the C floor still replays
+# the game's reads and writes (nothing timed); bench/run.sh gives the figures.
 stage "benchmarks build and run (bench preset)" bench
 
 # Static checks with the repository's .clang-tidy, over the default build's compile commands.

@@ -65,8 +65,10 @@ bool iz_utf8(char* line);
 // without a line feed gets one, so that its last letter plays.
 //
 // The list is read in blocks of `blok` bytes into one buffer that every File
-// shares: one list is open at a time.
-inline constexpr std::size_t blok_max = std::size_t{1} << 17;
+// shares: one list is open at a time. 32 KiB: what a player's memory holds of
+// the longest list, bought with a quarter more read calls than 128 KiB would
+// make (a game on a 95 MB list chooses in about 10 ms).
+inline constexpr std::size_t blok_max = std::size_t{1} << 15;
 inline std::size_t blok = blok_max;  // 1..blok_max; tests make it small
 struct File {
   int fd = -1;
@@ -82,6 +84,28 @@ bool fopen(File& fp, const char* name);
 char* fgets(char* s, int n, File& fp);
 bool feof(const File& fp);
 void fclose(File& fp);
+
+// Line feeds, counted the fast way and the plain way. The fast one takes 16
+// bytes a step with SSE2 (always there on x86-64) and is the plain one
+// elsewhere; the plain one stays on every target, so that both can be compared.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
+#define VISELICA_LF_SSE2 1
+#else
+#define VISELICA_LF_SSE2 0
+#endif
+// The line feeds among n bytes.
+std::size_t line_feeds_plain(const unsigned char* p, std::size_t n);
+std::size_t line_feeds_fast(const unsigned char* p, std::size_t n);
+// The passes take lines in chunks of kusok bytes: of n bytes, cut into chunks
+// from the start (the last may be shorter), the line feeds of the chunks
+// ahead of the first chunk that holds none, and the bytes those chunks span.
+inline constexpr std::size_t kusok = 256;
+struct Ahead {
+  std::size_t lines = 0, bytes = 0;
+  bool operator==(const Ahead&) const = default;
+};
+Ahead ahead_plain(const unsigned char* p, std::size_t n);
+Ahead ahead_fast(const unsigned char* p, std::size_t n);
 
 // The counting pass: "while (!feof) { ++count; fgets(s, 512) }", with the
 // same count, the same last line in s and the same end state; `any` tells
