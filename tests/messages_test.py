@@ -5,13 +5,11 @@ messages' locale is Russian, English in any other, in the locale's encoding."""
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_test import koi8r_environment  # noqa: E402
-
-VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/default/game/viselica"))
+import harness  # noqa: E402
+from harness import VISELICA, folder, locale_env  # noqa: E402
 
 NO_WORD = {"ru": "viselica: в файле word.txt нет ни одного слова\n",
            "en": "viselica: word.txt holds no word\n"}
@@ -28,15 +26,13 @@ def environment(**variables):
 
 class Messages(unittest.TestCase):
     def setUp(self):
-        tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(tmp.cleanup)
-        self.folder = tmp.name
+        self.folder = folder(self)
 
     def game(self, word_list, env, stdout=subprocess.PIPE):
         with open(os.path.join(self.folder, "word.txt"), "wb") as f:
             f.write(word_list)
-        return subprocess.run([VISELICA], cwd=self.folder, env=env, input=b"3", stdout=stdout,
-                              stderr=subprocess.PIPE, timeout=20, check=False)
+        return harness.run(self, [VISELICA], cwd=self.folder, env=env, input=b"3",
+                           capture_output=False, stdout=stdout, stderr=subprocess.PIPE)
 
     def test_language_by_the_messages_locale(self):
         for variables, language in [
@@ -56,7 +52,7 @@ class Messages(unittest.TestCase):
                 self.assertEqual((r.returncode, r.stderr.decode("utf-8")), (1, LOST[language]))
 
     def test_russian_in_the_locales_encoding(self):
-        env = koi8r_environment(self, self.folder)
+        env = locale_env(self, "ru_RU.KOI8-R", "ru_RU", "KOI8-R")
         r = self.game(b"", env)
         self.assertEqual((r.returncode, r.stderr), (1, NO_WORD["ru"].encode("koi8-r")))
         with open("/dev/full", "wb") as full:
