@@ -25,6 +25,9 @@
 namespace console::posix {
 namespace {
 
+static_assert(Cp866In::incomplete == KeyDecoder::incomplete &&
+              Cp866In::no_character == KeyDecoder::no_character);
+
 // ---- start and end --------------------------------------------------------------
 
 // The settings found at start are saved once; every way out puts them back.
