@@ -41,14 +41,18 @@ sigset_t caught;                       // the signals with on_signal as handler
 
 extern "C" void on_signal(int sig) {
   const int saved = errno;
-  if (sig == SIGHUP)
+  if (sig == SIGHUP) {
     hangup = 1;
-  else if (sig == SIGTSTP)
+  } else if (sig == SIGTSTP) {
     stop_asked = 1;
-  else if (sig == SIGWINCH || sig == SIGCONT)
+  } else if (sig == SIGWINCH) {
     redraw = 1;
-  else if (ending == 0)
+  } else if (sig == SIGCONT) {
+    redraw = 1;
+    stop_asked = 0;  // as the kernel drops a stop that waits when SIGCONT comes
+  } else if (ending == 0) {
     ending = sig;
+  }
   // A full pipe fails the write: a wake is pending anyway.
   if (wake_pipe[1] >= 0) {
     [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], "", 1);
