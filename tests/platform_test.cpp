@@ -56,7 +56,7 @@ class PosixCalls : public testing::Test {
     };
     posix::calls.ppoll = [](pollfd* fds, nfds_t count, const timespec*, const sigset_t*) {
       ++script->polls;
-      for (nfds_t i = 0; i < count; ++i) fds[i].revents = i == 0 ? fds[i].events : 0;
+      for (nfds_t i = 0; i < count; ++i) fds[i].revents = i == 0 ? fds[i].events : short{0};
       return 1;
     };
   }
@@ -218,7 +218,7 @@ TEST(WindowsText, EveryCp866ByteIsItsCharacterInUtf16) {
   windows::append_utf16(run, all);
   ASSERT_EQ(run.size(), 512U);
   // Landmarks of the table, from outside it: А, а, р, Ё, ё and the no-break space.
-  const auto at = [&](int b) {
+  const auto at = [&](std::size_t b) {
     return static_cast<unsigned char>(run[2 * b]) | static_cast<unsigned char>(run[2 * b + 1]) << 8;
   };
   EXPECT_EQ(at(0x7F), 0x7F);

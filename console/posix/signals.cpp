@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform.h"
 #include "posix.h"
@@ -126,22 +127,24 @@ alignas(16) char signal_stack[64 * 1024];
 // The stat line's parent and process group of `pid`; false when unreadable.
 bool parent_and_group(pid_t pid, pid_t& parent, pid_t& group) {
   char path[32];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  std::FILE* f = std::fopen(path, "re");
-  if (f == nullptr) return false;
+  (void)std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   char line[512];
-  const std::size_t n = std::fread(line, 1, sizeof line - 1, f);
-  std::fclose(f);
+  const ssize_t n = ::read(fd, line, sizeof line - 1);
+  (void)::close(fd);
+  if (n <= 0) return false;
   line[n] = '\0';
   // "pid (name) state ppid pgrp ...": the name may hold anything but ends at
   // the last ')'.
-  const char* end = nullptr;
-  for (const char* c = line; *c != '\0'; ++c)
-    if (*c == ')') end = c;
-  int p = 0, g = 0;
-  if (end == nullptr || std::sscanf(end + 1, " %*c %d %d", &p, &g) != 2) return false;
-  parent = p;
-  group = g;
+  const char* end = std::strrchr(line, ')');
+  if (end == nullptr || end[1] != ' ' || end[2] == '\0' || end[3] != ' ') return false;
+  char* rest = nullptr;
+  const long p = std::strtol(end + 4, &rest, 10);
+  const long g = std::strtol(rest, &rest, 10);
+  if (p < 0 || g <= 0) return false;
+  parent = static_cast<pid_t>(p);
+  group = static_cast<pid_t>(g);
   return true;
 }
 
