@@ -6,6 +6,7 @@ the board bound for the terminal, a stop the kernel drops, and --help or
 controlling terminal, given back as found, and every wait has a deadline."""
 
 import fcntl
+import json
 import os
 import re
 import shutil
@@ -131,7 +132,11 @@ class OrphanedStop(unittest.TestCase):
         report_r, report_w = os.pipe()
         self.addCleanup(os.close, report_r)
         # strace leads the session and the game's group; its parent is elsewhere.
-        env = dict(os.environ, VISELICA_MODE="leader", VISELICA_ENV="{}", LC_ALL="C.UTF-8")
+        # LeakSanitizer cannot work under a tracer: no leak check in this run.
+        game_env = dict(os.environ, LC_ALL="C.UTF-8",
+                        ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        env = dict(os.environ, VISELICA_MODE="leader", VISELICA_ENV=json.dumps(game_env),
+                   LC_ALL="C.UTF-8")
         launcher = subprocess.Popen(
             [sys.executable, "-c", LAUNCHER, str(terminal.slave), str(report_w), "-", "/bin/sh",
              "-c", 'exec strace -o "$0" -e trace=ioctl,read -e signal=TSTP,INT "$1"', log,
