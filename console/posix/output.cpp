@@ -49,6 +49,7 @@ struct Output {
   bool socket = false;     // written with send, which need not block either
   bool may_block = false;  // no descriptor of its own: writes may block
   bool tty = false;        // a terminal: written in the foreground only
+  int foreground_at = -1;  // the count of SIGCONTs when it was last seen in it
   int error = 0;           // errno that failed the stream, 0 while none did
   int screen = -1;         // where clears go when standard output goes elsewhere
   std::string clear;       // what clears that terminal
@@ -181,12 +182,18 @@ bool write_out(const char* data, std::size_t size) {
   // Started in the background, the game stops before its first write to the
   // terminal, as a writer does under "stty tostop": fg then sends SIGCONT.
   // In a group whose stops the kernel drops, the write fails as it would.
-  while (output.tty && !posix::in_foreground(output.fd)) {
-    if (posix::waits_bounded() || posix::group_orphaned()) {
-      output.error = EIO;
-      return false;
+  // A game loses its terminal's foreground only while it is stopped (a shell
+  // takes the terminal back then), so it is asked again only after SIGCONT.
+  if (output.tty && output.foreground_at != posix::continues()) {
+    const int seen = posix::continues();
+    while (!posix::in_foreground(output.fd)) {
+      if (posix::waits_bounded() || posix::group_orphaned()) {
+        output.error = EIO;
+        return false;
+      }
+      (void)::kill(0, SIGTTOU);
     }
-    (void)::kill(0, SIGTTOU);
+    output.foreground_at = seen;
   }
   output.error = posix::write_fully(output.fd, data, size, output.socket, output.may_block);
   return output.error == 0;

@@ -37,6 +37,7 @@ volatile sig_atomic_t ending = 0;      // the signal that ends the program
 volatile sig_atomic_t hangup = 0;
 volatile sig_atomic_t stop_asked = 0;  // SIGTSTP
 volatile sig_atomic_t redraw = 0;      // after a stop, a resize
+volatile sig_atomic_t continued = 0;   // how many SIGCONTs came
 int wake_pipe[2] = {-1, -1};
 sigset_t caught;                       // the signals with on_signal as handler
 
@@ -50,6 +51,7 @@ extern "C" void on_signal(int sig) {
     redraw = 1;
   } else if (sig == SIGCONT) {
     redraw = 1;
+    continued = continued + 1;
     stop_asked = 0;  // as the kernel drops a stop that waits when SIGCONT comes
   } else if (ending == 0) {
     ending = sig;
@@ -243,6 +245,8 @@ bool take_redraw() {
   redraw = 0;
   return true;
 }
+
+int continues() { return continued; }
 
 int wake_fd() { return wake_pipe[0]; }
 
