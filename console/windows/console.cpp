@@ -143,6 +143,9 @@ struct PipedKeys {
 };
 PipedKeys piped;
 
+// The thread never ends of itself, at the end of the keys neither: under
+// wine a thread that ends while the process does can break the process's
+// end, its output unwritten.
 DWORD WINAPI read_piped(LPVOID /*unused*/) {
   for (;;) {
     WaitForSingleObject(piped.asked, INFINITE);
@@ -151,7 +154,6 @@ DWORD WINAPI read_piped(LPVOID /*unused*/) {
     DWORD n = 0;
     piped.got = ReadFile(con.in, &piped.byte, 1, &n, nullptr) != 0 && n == 1;
     SetEvent(piped.ready);
-    if (!piped.got) return 0;
   }
 }
 
