@@ -6,8 +6,7 @@
 #include <ctime>
 #include <limits>
 
-#include "cp866.h"
-#include "files.h"
+#include "console.h"
 
 #if VISELICA_LF_SSE2
 #include <emmintrin.h>
@@ -61,7 +60,14 @@ bool fill(File& fp) {
   }
   fp.pos = fp.end = 0;
   const std::size_t want = blok < 1 ? 1 : blok > blok_max ? blok_max : blok;
-  const long n = console::files::read_list(fp.fd, block, want);
+  long n = 0;
+  while ((n = files::read_list(fp.fd, block, want)) < 0 && errno == EINTR) {
+    if (prervat != nullptr && prervat()) {
+      fp.error = prervano;
+      fp.eof = true;
+      return false;
+    }
+  }
   if (n <= 0) {
     if (n < 0) fp.error = errno != 0 ? errno : EIO;
     fp.eof = true;
@@ -91,7 +97,7 @@ int next_byte(File& fp) { return fill(fp) ? block[fp.pos++] : -1; }
 
 bool fopen(File& fp, const char* name) {
   fp = File{};
-  fp.fd = console::files::open_list(name);
+  fp.fd = files::open_list(name);
   return fp.fd >= 0;
 }
 
@@ -113,7 +119,7 @@ char* fgets(char* s, int n, File& fp) {
 bool feof(const File& fp) { return fp.eof; }
 
 void fclose(File& fp) {
-  if (fp.fd >= 0) console::files::close_list(fp.fd);
+  if (fp.fd >= 0) files::close_list(fp.fd);
   fp.fd = -1;
 }
 
@@ -340,7 +346,7 @@ namespace {
 std::string spisok = "word.txt";
 
 // What a failed open of the list ends the word choice in.
-int open_failed() { return errno == console::files::not_regular ? ne_fail : errno; }
+int open_failed() { return errno == files::not_regular ? ne_fail : errno; }
 
 }  // namespace
 

@@ -1,0 +1,58 @@
+// The Windows word lists: opened as disk files only, read as raw bytes.
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "win.h"
+#include "words.h"
+
+namespace words::files {
+
+int open_list(const char* path) {
+  const std::wstring name = console::windows::wide(path);
+  const int fd = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (errno == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      errno = EISDIR;  // the C runtime says EACCES for a folder
+    return -1;
+  }
+  // A device (CON, NUL, a serial port) or a pipe is no list to read.
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    (void)_close(fd);
+    errno = not_regular;
+    return -1;
+  }
+  return fd;
+}
+
+long read_list(int fd, void* data, std::size_t size) {
+  return _read(fd, data, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
+}
+
+void close_list(int fd) { (void)_close(fd); }
+
+// word.txt in the folder of the running program.
+std::string sample_list() {
+  std::wstring self(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n == 0) return {};
+    if (n < self.size()) {
+      self.resize(n);
+      break;
+    }
+    if (self.size() >= 32768) return {};
+    self.resize(self.size() * 2);
+  }
+  const std::size_t folder = self.find_last_of(L"\\/");
+  if (folder == std::wstring::npos) return {};
+  return console::windows::utf8(self.substr(0, folder + 1) + L"word.txt");
+}
+
+}  // namespace words::files
