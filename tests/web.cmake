@@ -15,3 +15,4 @@ function(viselica_web_test name script)
 endfunction()
 
 viselica_web_test(web_games games.test.mjs)
+viselica_web_test(web_page page.test.mjs)

@@ -215,7 +215,7 @@
     waiting = null;
     keys = [];
     api.exitStatus = status;
-    $('again').hidden = false;
+    $('again').classList.remove('off');
     terminal.focus();
   }
 
@@ -226,7 +226,7 @@
     waiting = null;
     api.output = [];
     api.exitStatus = null;
-    $('again').hidden = true;
+    $('again').classList.add('off');
     terminal.reset();
     let wasm, sample;
     try {
