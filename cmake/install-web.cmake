@@ -25,25 +25,16 @@ list(APPEND site_sources ${modules}/@xterm/xterm/lib/xterm.js ${modules}/@xterm/
      ${PROJECT_SOURCE_DIR}/word.txt)
 list(APPEND site_files xterm.js xterm.css word.txt viselica.js viselica.wasm)
 
-# The service worker keeps every file of the site for offline play; its
-# cache is named after the files' contents, so that a new build replaces it.
-set(site_stamp)
-foreach(source ${site_sources})
-  file(SHA256 ${source} hash)
-  string(APPEND site_stamp ${hash})
-endforeach()
-string(SHA256 site_stamp "${site_stamp}")
-string(SUBSTRING ${site_stamp} 0 12 site_stamp)
-list(JOIN site_files "\", \"" VISELICA_SITE_FILE_LIST)
-set(VISELICA_SITE_CACHE "viselica-${PROJECT_VERSION}-${site_stamp}")
-configure_file(${page_dir}/sw.js.in ${VISELICA_SITE}/sw.js @ONLY)
-
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VISELICA_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${site_sources} ${VISELICA_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:viselica>
           $<TARGET_FILE_DIR:viselica>/viselica.wasm ${VISELICA_SITE}
-  DEPENDS viselica ${site_sources}
+  # The service worker keeps every file for offline play.
+  COMMAND ${CMAKE_COMMAND} -DSITE=${VISELICA_SITE} -DTEMPLATE=${page_dir}/sw.js.in
+          -DVERSION=${PROJECT_VERSION} "-DFILES=${site_files}"
+          -P ${page_dir}/service-worker.cmake
+  DEPENDS viselica ${site_sources} ${page_dir}/sw.js.in ${page_dir}/service-worker.cmake
   COMMENT "The web page in ${VISELICA_SITE}"
   VERBATIM)
 
