@@ -7,6 +7,7 @@
 //   standard output     the bytes of a frame, handed over once a frame
 //   keys                one event awaited at a time, mapped by webkeys
 //   word lists          the files the page put in the program's memory
+//   the heap in use     for the page's benchmarks
 //
 // The clock needs nothing here: emscripten's time() is the page's Date.now().
 //
@@ -17,6 +18,7 @@
 
 #include <emscripten.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,3 +172,8 @@ std::string sample_list() { return sample_path; }
 
 }  // namespace files
 }  // namespace console
+
+// For the page's benchmarks: the bytes of the program's heap in use.
+extern "C" EMSCRIPTEN_KEEPALIVE std::size_t viselica_heap_in_use() {
+  return static_cast<std::size_t>(mallinfo().uordblks);
+}

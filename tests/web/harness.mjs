@@ -27,7 +27,8 @@ const types = {
 };
 
 // A static server with no special headers. `extra` maps a path to a body
-// (or to a status number) for the lists a test gives by link.
+// (or to a status number, or to { type, body }) for the lists a test gives by
+// link and the pages a benchmark compares with.
 export async function serve(extra = {}) {
   const counts = new Map();
   const server = createServer((req, res) => {
@@ -36,8 +37,9 @@ export async function serve(extra = {}) {
     if (path in extra) {
       const body = extra[path];
       if (typeof body === 'number') { res.writeHead(body); res.end(); return; }
-      res.writeHead(200, { 'Content-Type': 'text/plain' });
-      res.end(body);
+      const page = typeof body === 'object' && !Buffer.isBuffer(body);
+      res.writeHead(200, { 'Content-Type': page ? body.type : 'text/plain' });
+      res.end(page ? body.body : body);
       return;
     }
     if (!path.startsWith(base)) { res.writeHead(404); res.end(); return; }

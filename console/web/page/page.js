@@ -5,12 +5,18 @@
 //   output      every byte this run of the game has written, CP866, clears included
 //   exitStatus  null while the game runs, then its exit status
 //   terminal    the xterm.js Terminal
+//   memory()    the run's wasm memory and the bytes of its heap in use, for benchmarks
 'use strict';
 
 (() => {
   const boot = window.viselicaBoot;
   const $ = (id) => document.getElementById(id);
-  const api = { output: [], exitStatus: null, terminal: null };
+  const api = {
+    output: [], exitStatus: null, terminal: null,
+    memory: () => (running ? {
+      wasm: running.HEAP8.length, heap: running._viselica_heap_in_use(),
+    } : null),
+  };
   window.viselica = api;
 
   // ---- the terminal ----------------------------------------------------------
@@ -25,7 +31,7 @@
     terminal = new Terminal({
       cols, rows,
       fontFamily: screenFont,
-      fontSize: 16,
+      fontSize: roomFontSize(),
       lineHeight: 1,
       letterSpacing: 0,
       scrollback: 0,
@@ -36,26 +42,35 @@
     });
     terminal.open($('terminal'));
     api.terminal = terminal;
-    fit();
     terminal.focus();
   }
 
-  // The font size at which 80 by 25 cells fill the room there is.
-  function fit() {
-    const box = $('screen');
-    const width = box.clientWidth - 10;
+  // The room for the 80 by 25 cells, in CSS pixels.
+  function room() {
+    const width = $('screen').clientWidth - 10;
     const top = $('terminal').getBoundingClientRect().top + window.scrollY;
-    const height = Math.max(window.innerHeight - Math.min(top, 120) - 16, 200);
+    return { width, height: Math.max(window.innerHeight - Math.min(top, 120) - 16, 200) };
+  }
+
+  // The font's cell, in ems: DejaVu Sans Mono's advance and its ascent plus
+  // descent; a little over, so that the first guess never overflows.
+  const cellWidth = 0.61;
+  const cellHeight = 1.18;
+  const fontSizeFor = (r) =>
+    Math.max(6, Math.min(32, Math.floor(Math.min(r.width / (cols * cellWidth), r.height / (rows * cellHeight)) * 10) / 10));
+
+  // Known before the terminal is made, so that it is drawn once at its size.
+  const roomFontSize = () => fontSizeFor(room());
+
+  // On a resize: the size at which the cells, as drawn, fill the room.
+  function fit() {
     const cells = terminal.element.querySelector('.xterm-screen');
-    if (!cells) return;
-    for (let round = 0; round < 3; round++) {
-      const size = terminal.options.fontSize;
-      const w = cells.offsetWidth || 1;
-      const h = cells.offsetHeight || 1;
-      const next = Math.max(6, Math.min(32, Math.floor(size * Math.min(width / w, height / h) * 10) / 10));
-      if (Math.abs(next - size) < 0.2) break;
-      terminal.options.fontSize = next;
-    }
+    if (!cells || !cells.offsetWidth) return;
+    const r = room();
+    const size = terminal.options.fontSize;
+    const scale = Math.min(r.width / cells.offsetWidth, r.height / cells.offsetHeight);
+    const next = Math.max(6, Math.min(32, Math.floor(size * scale * 10) / 10));
+    if (Math.abs(next - size) >= 0.2) terminal.options.fontSize = next;
   }
 
   // ---- notices -----------------------------------------------------------------
@@ -125,11 +140,11 @@
   }
 
   // A list given by link: fetched before the first game, never stored.
+  // The head of the page has started its fetch already.
   async function linkedList(url) {
     try {
-      const response = await fetch(new URL(url, document.baseURI));
-      if (!response.ok) throw new Error(`ответ сервера ${response.status}`);
-      return { name: url, bytes: new Uint8Array(await response.arrayBuffer()), kept: false };
+      const bytes = await boot.words;
+      return { name: url, bytes, kept: false };
     } catch (e) {
       const why = e instanceof TypeError ? 'нет связи или сервер не разрешает' : e.message;
       notice(`Не удалось загрузить список слов ${url}: ${why}.`);
@@ -163,7 +178,7 @@
   // Controls of the page keep their keys; the terminal, and the page
   // around it, give theirs to the game.
   function forPage(target) {
-    if (!target || target === document.body || target === document.documentElement) return false;
+    if (!(target instanceof Element) || target === document.body) return false;
     if ($('terminal').contains(target)) return false;
     return /^(INPUT|BUTTON|SELECT|TEXTAREA|A|LABEL)$/.test(target.tagName);
   }
@@ -356,23 +371,23 @@
     $('keyboard').hidden = !on;
     // The system's keyboard stays away while this one is shown.
     if (terminal.textarea) terminal.textarea.inputMode = on ? 'none' : '';
-    fit();
   }
 
   // ---- start ---------------------------------------------------------------------------
 
   async function main() {
+    const link = new URLSearchParams(location.search).get('words');
+    const keptList = link ? null : store.get();
     await document.fonts.load(`16px ${screenFont}`).catch(() => undefined);
     makeTerminal();
     buildKeyboard();
     controls();
-    const link = new URLSearchParams(location.search).get('words');
     if (link) {
       list = await linkedList(link);
       showList();
       if (!list) return;  // told on the page; the game does not play another list instead
     } else {
-      const kept = await store.get();
+      const kept = await keptList;
       if (kept && kept.bytes) list = { name: kept.name, bytes: new Uint8Array(kept.bytes), kept: true };
       showList();
     }
