@@ -1,7 +1,13 @@
+// The console the game sees, the same on every platform:
+//   kept output  the bytes on their way to standard output
+//   frame        a terminal's text since its last clear, for a redraw
+//   text stream  cout: runs of CP866 text, LF as CR LF
+//   operations   start, clrscr, getch, exit, fail and the rest of console.h
 #include "console.h"
 
-#include <csignal>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <streambuf>
 #include <string>
 
@@ -12,76 +18,110 @@ namespace {
 
 platform::Screen screen;
 
-// What the terminal gets at the next key wait: the game's text (converted for
-// the terminal) and clears, collected so that a whole board reaches the
-// terminal in one write instead of piece by piece. The platform keeps the
-// bytes, ready for a signal handler that ends the program.
-//
-// It also keeps the CP866 text written since the last clear, so that a
-// screen spoilt by a shell (after a stop) or by a resize can be cleared and
-// written again, the cursor ending where it was.
+// ---- kept output ----------------------------------------------------------------
+
+// What standard output is to get, already as it is to be written. On a
+// terminal it goes out at the key wait, so that a whole board reaches the
+// screen in one write; elsewhere in whole blocks of 512 bytes, as a C
+// library's buffer writes a file, and what is left at the end.
+class Kept {
+ public:
+  void to_file() { limit_ = block; }
+
+  bool append(std::string_view data) {
+    while (!data.empty() && !failed_) {
+      if (used_ == limit_ && !write_out()) break;
+      const std::size_t n = std::min(data.size(), limit_ - used_);
+      std::memcpy(bytes_ + used_, data.data(), n);
+      used_ += n;
+      data.remove_prefix(n);
+    }
+    if (used_ == block && limit_ == block) (void)write_out();
+    return !failed_;
+  }
+
+  // Writes out all that is kept; false once a write has failed (what is
+  // kept then is dropped, and so is all that comes after).
+  bool write_out() {
+    if (!failed_ && used_ > 0 && !platform::write_out(bytes_, used_)) failed_ = true;
+    used_ = 0;
+    return !failed_;
+  }
+
+ private:
+  static constexpr std::size_t block = 512;
+
+  alignas(8) char bytes_[16384];  // a board many times over
+  std::size_t used_ = 0;
+  std::size_t limit_ = sizeof bytes_;
+  bool failed_ = false;
+};
+
+Kept kept;
+
+// ---- frame ----------------------------------------------------------------------
+
+// A terminal's text: converted for it as it is kept, and remembered as CP866
+// since the last clear, so that a screen spoilt by a shell (after a stop) or
+// by a resize can be cleared and written again, the cursor ending where it
+// was.
 class Frame {
  public:
   Frame() { since_clear_.reserve(max_redraw); }
 
-  // CP866 text, as the text stream hands it out.
   bool text(std::string_view cp866) {
     if (cp866.empty()) return true;
     if (since_clear_.size() + cp866.size() <= max_redraw)
       since_clear_.append(cp866);
     else
       whole_ = false;  // too long to keep; no redraw until the next clear
-    converted_.clear();
-    platform::to_screen(converted_, cp866);
-    const bool kept = append(converted_);
     const char last = cp866.back();
-    at_line_start_ = last == '\n' || last == '\r' ? 1 : 0;  // after the bytes, for a handler
-    return kept;
+    at_line_start_ = last == '\n' || last == '\r';
+    return keep(cp866);
   }
 
   bool clear() {
     if (!screen.can_clear) return true;  // boards follow one another
     since_clear_.clear();
     whole_ = true;
-    converted_.clear();
-    platform::screen_clear(converted_);
-    const bool kept = append(converted_);
-    at_line_start_ = 1;
-    return kept;
+    at_line_start_ = true;
+    return put_clear();
   }
 
   // At the end: the shell's prompt is to begin a line of its own.
   bool end_line() {
-    const std::string_view end = line_end();
-    const bool kept = append(end);
-    at_line_start_ = 1;
-    return kept;
+    if (at_line_start_) return true;
+    at_line_start_ = true;
+    return keep(screen.adds_cr ? "\n" : "\r\n");
   }
 
   // The screen as it was after the last write: cleared, and the text since
   // the clear written again. Nothing without a clear or with text too long.
   bool redraw() {
     if (!screen.can_clear || !whole_) return true;
-    converted_.clear();
-    platform::screen_clear(converted_);
-    platform::to_screen(converted_, since_clear_);
-    return append(converted_) && write_out();
-  }
-
-  bool write_out() { return platform::write_out(); }
-
-  std::string_view line_end() const {
-    if (at_line_start_ != 0) return {};
-    return screen.adds_cr ? "\n" : "\r\n";
+    return put_clear() && keep(since_clear_) && kept.write_out();
   }
 
  private:
   // Well over a board: under 1 KiB of CP866, even with a 510-letter word.
   static constexpr std::size_t max_redraw = 4096;
 
-  static bool append(std::string_view data) { return platform::hold(data.data(), data.size()); }
+  // The one place where text becomes what the terminal shows.
+  bool keep(std::string_view cp866) {
+    converted_.clear();
+    platform::to_screen(converted_, cp866);
+    return kept.append(converted_);
+  }
 
-  volatile std::sig_atomic_t at_line_start_ = 1;
+  static bool put_clear() {
+    if (!screen.clear.empty()) return kept.append(screen.clear);
+    // Cleared by calls: what is kept goes first.
+    const bool written = kept.write_out();
+    platform::clear_screen();
+    return written;
+  }
+
+  bool at_line_start_ = true;
   std::string since_clear_;
   bool whole_ = false;     // since_clear_ holds all text since a clear
   std::string converted_;  // scratch, kept for its capacity
@@ -89,12 +129,15 @@ class Frame {
 
 Frame frame;
 
-// Text-mode standard output: LF becomes CR LF, bytes collect in a 512-byte
-// block that goes out when full and on every flush: on a terminal into the
-// frame; elsewhere the platform keeps every byte at once, ready for a signal
-// that ends the program, and writes the block out as it is.
+// ---- text stream ----------------------------------------------------------------
+
+// Text-mode standard output. Insertions land in the put area; its runs go
+// out between line feeds, each LF as CR LF: into the frame on a terminal,
+// straight into what is kept elsewhere.
 class TextBuf : public std::streambuf {
  public:
+  TextBuf() { setp(area_, area_ + sizeof area_); }
+
   // On a terminal that adds the CR to every LF itself, the LF goes alone.
   void to_screen(bool adds_cr) {
     screen_ = true;
@@ -103,34 +146,45 @@ class TextBuf : public std::streambuf {
 
  protected:
   int_type overflow(int_type ch) override {
-    if (traits_type::eq_int_type(ch, traits_type::eof()))
-      return sync() == 0 ? traits_type::not_eof(ch) : traits_type::eof();
-    const char c = traits_type::to_char_type(ch);
-    if (c == '\n' && add_cr_ && !put('\r')) return traits_type::eof();
-    return put(c) ? ch : traits_type::eof();
+    if (!hand_out()) return traits_type::eof();
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+    *pptr() = traits_type::to_char_type(ch);
+    pbump(1);
+    return ch;
   }
 
-  int sync() override { return write_out() ? 0 : -1; }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (n <= epptr() - pptr()) {
+      std::memcpy(pptr(), s, static_cast<std::size_t>(n));
+      pbump(static_cast<int>(n));
+      return n;
+    }
+    return hand_out() && pass({s, static_cast<std::size_t>(n)}) ? n : 0;
+  }
+
+  int sync() override { return hand_out() ? 0 : -1; }
 
  private:
-  bool put(char c) {
-    if (screen_) {
-      block_[used_++] = c;
-      return used_ < sizeof block_ || write_out();
+  // What the put area holds, passed on; the area empty again.
+  bool hand_out() {
+    const std::string_view held(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(area_, area_ + sizeof area_);
+    return held.empty() || pass(held);
+  }
+
+  bool pass(std::string_view cp866) {
+    while (add_cr_) {
+      const std::size_t lf = cp866.find('\n');
+      if (lf == std::string_view::npos) break;
+      if (!emit(cp866.substr(0, lf)) || !emit("\r\n")) return false;
+      cp866.remove_prefix(lf + 1);
     }
-    if (!platform::hold(&c, 1)) return false;
-    return ++used_ < sizeof block_ || write_out();
+    return emit(cp866);
   }
 
-  bool write_out() {
-    const std::size_t n = used_;
-    used_ = 0;
-    if (screen_) return n == 0 || frame.text({block_, n});
-    return platform::write_out();
-  }
+  bool emit(std::string_view bytes) { return screen_ ? frame.text(bytes) : kept.append(bytes); }
 
-  char block_[512]{};  // on a terminal: the text on its way to the frame
-  std::size_t used_ = 0;
+  char area_[512];
   bool screen_ = false;
   bool add_cr_ = true;
 };
@@ -139,71 +193,82 @@ TextBuf out_buf;
 
 // What stays to be written at every orderly end, and the terminal given
 // back; tells whether all output reached standard output, and says so on
-// standard error if not.
+// standard error if not (unless a signal ends the program: it says enough).
 bool finish() {
   cout.flush();
-  if (screen.terminal) {
-    frame.end_line();
-    frame.write_out();
-  }
+  if (screen.terminal) (void)frame.end_line();
+  (void)kept.write_out();
   platform::restore();
   const std::string why = platform::write_failure();
-  if (!why.empty()) platform::write_error("viselica: не удалось вывести текст: " + why);
+  if (!why.empty() && !platform::ending())
+    platform::write_error("viselica: не удалось вывести текст: " + why);
   return why.empty();
 }
 
 }  // namespace
 
-std::string_view closing_line_end() { return frame.line_end(); }
+// ---- operations -----------------------------------------------------------------
 
 std::ostream cout(&out_buf);
 
 void start() {
-  screen = platform::start();
+  if (const std::string error = platform::start(screen); !error.empty()) fail(error);
   if (screen.terminal) {
     out_buf.to_screen(screen.adds_cr);
     cout.setf(std::ios::unitbuf);  // every insertion into the frame at once
+  } else {
+    kept.to_file();
   }
 }
 
 void clrscr() {
-  if (!screen.terminal) return platform::clear();
+  if (!screen.terminal) return platform::clear_screen();
   cout.flush();
   if (!frame.clear()) cout.setstate(std::ios::badbit);
 }
 
 int getch() {
   // The board reaches a terminal before the wait; elsewhere text goes in
-  // blocks, and a signal that ends the game writes out what is held.
+  // blocks, and a signal that ends the game writes out what is kept.
   if (screen.terminal) {
     cout.flush();
-    if (!frame.write_out()) cout.setstate(std::ios::badbit);
+    if (!kept.write_out()) cout.setstate(std::ios::badbit);
   }
   for (;;) {
     const int key = platform::read_key();
     if (key >= 0) return key;
-    if (key == platform::quit_key) exit(1);
+    if (key != platform::redraw) exit(1);  // the quit key, the end of the keys, a signal
     if (!frame.redraw()) cout.setstate(std::ios::badbit);
   }
 }
 
-bool prervano() { return platform::hangup_pending(); }
+bool prervano() { return platform::check() != 0; }
 
 void exit(int status) {
   // Output lost is a failure, whatever the game meant to end with.
   if (!finish() && status == 0) status = 1;
+  if (platform::ending()) platform::die();
   std::exit(status);
 }
 
 void fail(std::string_view utf8_message) {
   (void)finish();
+  if (platform::ending()) platform::die();
   platform::write_error(utf8_message);
   std::exit(1);
 }
 
-bool write_text(std::string_view utf8_text) { return platform::write_text(utf8_text); }
+bool write_text(std::string_view utf8_text) {
+  if (platform::write_text(utf8_text)) return true;
+  platform::write_error("viselica: не удалось вывести текст: " + platform::write_failure());
+  return false;
+}
 
-QuitKey quit_key() { return platform::quit_key_name(); }
+QuitKey quit_key() {
+  QuitKey key;
+  key.name = platform::quit_key_name(key.terminal_setting);
+  return key;
+}
 
 std::string system_language() { return platform::system_language(); }
 

@@ -12,11 +12,12 @@ namespace console {
 
 // Sets the terminal up for the game: keys raw and without echo, converted
 // from and to the locale's encoding, and the terminal's own settings given
-// back on every way out (exit, fail, end of input, a hangup, every signal that
-// ends the program; SIGTSTP until SIGCONT). SIGTERM, SIGINT and SIGQUIT write
-// out what cout holds first; a hangup ends the program as exit(1) does.
-// Signals ignored at start stay ignored. Call once before any other console
-// operation.
+// back on every way out (exit, fail, end of input, a hangup, the quit key,
+// every signal that ends the program; a stop until the game goes on). A
+// signal that ends the program is acted on where the game waits or asks
+// prervano: what cout holds is written out, the terminal given back, and the
+// game dies of that signal; a hangup ends it as exit(1) does. Signals ignored
+// at start stay ignored. Call once before any other console operation.
 void start();
 
 // Blanks the screen and puts the cursor top-left, on the controlling terminal
@@ -36,12 +37,13 @@ extern std::ostream cout;
 // come or the terminal's quit character is typed.
 int getch();
 
-// Whether a hangup has come that the program has not yet acted on: a long
-// task asks this to stop early, and then ends the program with exit(1).
+// Whether the program is to end now (a hangup, the quit key, a signal that
+// ends it): a long task asks this between its steps, without waiting, and
+// then stops early and calls exit(1). Keys typed meanwhile stay for getch.
 bool prervano();
 
 // Writes out what cout holds, restores the terminal and ends with `status`
-// (1 instead of 0 when output was lost).
+// (1 instead of 0 when output was lost), or dies of the signal that came.
 [[noreturn]] void exit(int status);
 
 // Ends the program on an error: cout written out, the terminal restored, then
@@ -51,7 +53,7 @@ bool prervano();
 
 // Writes `utf8_text` to standard output in the locale's encoding, for a text
 // printed instead of a game (start need not have run); false when the write
-// failed.
+// failed, which a line on standard error then names.
 bool write_text(std::string_view utf8_text);
 
 // The key that ends the game at once, as the help names it (such as Ctrl-\),

@@ -98,15 +98,18 @@ class Parser {
   }
 
  private:
-  // One character in the terminal's encoding. A byte that breaks it off
-  // gives '?' for what came before and is decoded anew if it can begin a
-  // key; a byte no key begins with is taken into the '?'.
+  // One character in the terminal's encoding, as long as the converter
+  // says it is. A byte that breaks one off gives '?' for what came before and
+  // is decoded anew if it can begin a key; a byte no key begins with is
+  // taken into the '?'.
   Step character(std::string_view b) const {
     for (std::size_t k = 1; k <= b.size(); ++k) {
       const int r = to_key_(b.substr(0, k));
-      if (r < 0) continue;
-      if (r != '?' || k == 1) return key(k, static_cast<unsigned char>(r));
-      const bool begins_key = at(b, k - 1) < 0x80 || to_key_(b.substr(k - 1, 1)) < 0;
+      if (r == KeyDecoder::incomplete) continue;
+      if (r >= 0) return key(k, static_cast<unsigned char>(r));
+      if (k == 1) return key(1, '?');
+      const bool begins_key =
+          at(b, k - 1) < 0x80 || to_key_(b.substr(k - 1, 1)) != KeyDecoder::no_character;
       return key(begins_key ? k - 1 : k, '?');
     }
     return wait_more();

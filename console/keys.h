@@ -31,10 +31,13 @@ namespace console {
 class KeyDecoder {
  public:
   using Millis = std::int64_t;
-  // The CP866 byte of one character in the terminal's encoding, -1 while
-  // the bytes are only the start of one, '?' for one CP866 lacks or bytes
-  // that spell none.
+  // The CP866 byte of one character in the terminal's encoding ('?' for one
+  // CP866 lacks); `incomplete` while the bytes are only the start of one;
+  // `no_character` for bytes that spell none. Where one character ends is
+  // the converter's to say.
   using CharToKey = std::function<int(std::string_view)>;
+  static constexpr int incomplete = -1;
+  static constexpr int no_character = -2;
 
   // A terminal writes a key's whole sequence at once, so its bytes arrive
   // together even over ssh, while nobody presses Esc and a second key within

@@ -1,85 +1,104 @@
 #pragma once
-// What each platform gives the console: one file per platform implements
-// these, and is the only file with that platform's headers.
+// What a platform gives the console. One folder per platform (posix/,
+// windows/, web/) implements all of this and is the only place with that
+// platform's headers. The seam is crossed one way: nothing here includes or
+// calls the portable layer; the portable layer calls down, and acts on what
+// these calls return.
+//
+// Sections, in the order every platform file follows:
+//   start and end  set the terminal up, give it back, die of a signal
+//   output         standard output's encoding, its writes, clears
+//   keys           the key wait, the quit key, the check of a long task
+//   messages       text outside a game: help, errors, language
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "console.h"
-
 namespace console::platform {
+
+// ---- start and end ------------------------------------------------------------
 
 // Standard output as the platform found it at start.
 struct Screen {
-  bool terminal = false;  // standard output is the terminal
-  bool adds_cr = false;   // that terminal turns every LF into CR LF itself
-  bool can_clear = false; // that terminal has a clear, so it can be redrawn
+  bool terminal = false;   // standard output is the terminal
+  bool adds_cr = false;    // that terminal turns every LF into CR LF itself
+  bool can_clear = false;  // that terminal can be cleared, so redrawn
+  // What clears it, as it is written among the text; empty with can_clear
+  // where clear_screen() clears it by calls instead.
+  std::string clear;
 };
 
-// Sets keys and screen up for the game and arranges the restore on every way
-// out.
-Screen start();
+// Sets keys and screen up for the game, fills `screen`, and arranges the
+// restore on every way out. An error in UTF-8 words when the game cannot
+// start (nothing is changed then); empty once started.
+std::string start(Screen& screen);
 
-// Takes bytes for standard output, as they are to be written, and keeps them
-// ready: a signal that ends the program writes out what is kept. Writes out
-// first when there is no room; false once a write has failed (what comes
-// after is dropped).
-bool hold(const char* data, std::size_t size);
+// Gives the terminal its own settings back; safe to call more than once.
+void restore();
 
-// Writes out all that is kept, waiting while standard output is not ready;
-// false once a write has failed.
-bool write_out();
+// Whether a signal (or a console event) has come that ends the program. Its
+// handler only records it; the portable layer, told so by read_key or check,
+// writes out what is kept, restores and calls die().
+bool ending();
+
+// Ends the program as the signal that came ends it (the parent sees that
+// signal); the exit status of the platform's interrupt where there is none.
+[[noreturn]] void die();
+
+// ---- output -------------------------------------------------------------------
+
+// Appends CP866 text as the terminal on standard output shows it. Used only
+// when Screen::terminal; elsewhere the CP866 bytes go out as they are.
+void to_screen(std::string& out, std::string_view cp866);
+
+// Writes all of `data` to standard output, waiting while it takes nothing
+// (once ending() is true, a second at most). A game in the background waits
+// for the foreground before it writes to its terminal. False once a write has
+// failed: write_failure() says why, and every later write fails at once.
+bool write_out(const char* data, std::size_t size);
 
 // Why a write to standard output failed, in UTF-8 words; empty while none did.
 std::string write_failure();
 
-// Appends CP866 text as the terminal on standard output shows it.
-void to_screen(std::string& out, std::string_view cp866);
+// Blanks the screen by the platform's own means: the controlling terminal
+// when standard output goes elsewhere (only while the game is in its
+// foreground), or standard output's console where Screen::clear is empty.
+void clear_screen();
 
-// Appends what blanks the terminal on standard output and puts its cursor
-// top-left; nothing when it has no clear.
-void screen_clear(std::string& out);
+// ---- keys ---------------------------------------------------------------------
 
-// Blanks the controlling terminal when standard output goes elsewhere, if
-// the game's process group is in the foreground there.
-void clear();
+// What read_key and check give besides key bytes.
+constexpr int redraw = -1;        // the screen wants its text again: after a stop, a resize
+constexpr int quit_key = -2;      // the quit key was pressed
+constexpr int no_more_keys = -3;  // input has ended, or the terminal hung up
+constexpr int ending_signal = -4; // a signal came that ends the program: ending() is true
 
-// What read_key gives besides key bytes.
-constexpr int redraw = -1;    // the screen wants its text again: after a stop, a resize
-constexpr int quit_key = -2;  // the terminal's quit character was typed
-
-// One key byte, 0..255, or redraw or quit_key; ends the program when no more
-// keys can come.
+// Waits for one key: its byte, 0..255, or one of the values above.
 int read_key();
 
-// Whether a hangup has come that the game has not yet acted on.
-bool hangup_pending();
+// For a long task between two of its steps, without waiting: quit_key,
+// no_more_keys or ending_signal once one has come, else 0. Keys typed
+// meanwhile are kept for read_key, in order; a stop asked for is made here.
+int check();
 
-// The key whose press read_key gives as quit_key, for the help to name.
-QuitKey quit_key_name();
+// The key that read_key gives as quit_key, for the help to name ("Ctrl-\"),
+// empty for none; `terminal_setting` tells whether the player may change it.
+// Start need not have run.
+std::string quit_key_name(bool& terminal_setting);
+
+// ---- messages -----------------------------------------------------------------
 
 // The user's language where the platform keeps it itself, as a locale name
 // ("ru_RU"); empty where the environment's locale variables say it.
 std::string system_language();
 
-// Gives the terminal its own settings back; safe to call more than once.
-void restore();
-
 // One line on standard error, converted from UTF-8 to the local encoding.
 void write_error(std::string_view utf8_line);
 
-// UTF-8 text to standard output in the locale's encoding, as it is; false
-// when the write failed.
+// UTF-8 text to standard output in the locale's encoding, as it is, for a
+// text printed instead of a game (start need not have run); false when the
+// write failed, and write_failure() says why.
 bool write_text(std::string_view utf8_text);
 
 }  // namespace console::platform
-
-namespace console {
-
-// For signal handlers that end the program: the line end that leaves the
-// cursor at the start of a line after what is kept (empty when it is there).
-// Ready-made and safe to read from a handler.
-std::string_view closing_line_end();
-
-}  // namespace console

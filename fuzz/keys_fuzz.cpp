@@ -42,7 +42,8 @@ const console::Cp866In& utf8() {
 
 int to_key(std::string_view bytes) {
   const int key = utf8().key(bytes);
-  check(key == console::Cp866In::incomplete || (key >= 0 && key <= 255),
+  check(key == console::Cp866In::incomplete || key == console::Cp866In::no_character ||
+            (key >= 0 && key <= 255),
         "a character decodes to no byte");
   return key;
 }

@@ -1,5 +1,4 @@
 #include "console.h"
-#include "files.h"
 #include "igra.h"
 #include "spravka.h"
 #include "words.h"
@@ -9,10 +8,10 @@
 int main(int argc, char* argv[]) {
   if (const auto status = game::spravka(argc, argv)) return *status;
   console::start();
-  words::prervat = console::prervano;  // a hangup stops a long word choice
+  words::prervat = console::prervano;  // the quit key or a signal stops a long word choice
   // The sample list, found from where the game is installed, stands in for a
   // missing word.txt.
-  words::obrazec = console::files::sample_list();
+  words::obrazec = words::files::sample_list();
   for (int popitka = 10; popitka != game::konec;)
     popitka = game::igra(static_cast<std::int16_t>(popitka));
   console::exit(0);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console.h"
-#include "files.h"
+#include "words.h"
 
 namespace game {
 namespace {
@@ -131,7 +131,7 @@ std::optional<int> spravka(int argc, char* argv[]) {
                                                   std::getenv("LC_MESSAGES"), std::getenv("LANG"))
                                       : po_russki(nullptr, nullptr, system.c_str());
   const auto text =
-      spravka(argv[1], russian, console::files::sample_list(), console::quit_key());
+      spravka(argv[1], russian, words::files::sample_list(), console::quit_key());
   if (!text) return std::nullopt;
   return console::write_text(*text) ? 0 : 1;
 }

@@ -228,6 +228,27 @@ TEST(KeyDecoder, Characters) {
   });
 }
 
+// Where a character ends is the converter's to say: one CP866 lacks is one
+// '?', whatever its bytes, even where its last byte alone is ASCII.
+TEST(KeyDecoder, EveryCharacterIsOneKeyInMultiByteCodesets) {
+  const struct {
+    const char* codeset;
+    std::vector<Case> cases;
+  } codesets[] = {
+      {"SHIFT_JIS",
+       {{"\x83\x41", {'?'}}, {"\x84\x74", {0xA4}}, {"\x83\x41\x83\x41" "a", {'?', '?', 'a'}}}},
+      {"GB18030",
+       {{"\x81\x30\x81\x30", {'?'}}, {"\x81\x40", {'?'}}, {"\xa7\xd5", {0xA4}},
+        {"\x81\x30\x81\x30\x81\x40\xa5\xa2\x81\x30\x81\x30", {'?', '?', '?', '?'}}}},
+      {"BIG5", {{"\xc6\xf9", {'?'}}, {"\xc6\xf9\xc6\xf9", {'?', '?'}}}},
+      {"EUC-JP", {{"\xa5\xa2", {'?'}}, {"\x8f\xb0\xa1", {'?'}}, {"\xa7\xd5", {0xA4}}}},
+  };
+  for (const auto& c : codesets) {
+    SCOPED_TRACE(c.codeset);
+    check(c.cases, keys_of(c.codeset));
+  }
+}
+
 TEST(KeyDecoder, KeysTypedAheadKeepTheirOrder) {
   check({
       {"ab\x1b[A\xd0\xb4\r", {'a', 'b', 0, 0x48, 0xA4, 13}},

@@ -70,8 +70,8 @@ TEST(Cp866In, OneCharacterGivesItsCp866Byte) {
       {"UTF-8", "z", 'z'},
       {"UTF-8", "€", '?'},     // three bytes, no CP866 byte
       {"UTF-8", "😀", '?'},    // four bytes
-      {"UTF-8", "\xFF", '?'},  // spells no character
-      {"UTF-8", "\xB0", '?'},  // a continuation byte alone
+      {"UTF-8", "\xFF", Cp866In::no_character},
+      {"UTF-8", "\xB0", Cp866In::no_character},  // a continuation byte alone
       {"KOI8-R", "\xC1", 0xA0},  // а
       {"KOI8-R", "\xB3", 0xF0},  // Ё
       {"KOI8-R", "\x9C", 0xF8},  // °

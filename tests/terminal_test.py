@@ -409,7 +409,9 @@ class Redraw(unittest.TestCase):
         shell.type('"$VISELICA" &')
         shell.keys("Enter")
         shell.pid = poll(self, shell.child, "the shell did not start the game")
-        shell.wait_board("***", 10)  # a background job may write to its terminal
+        # The game stops before its first write: nothing of it on the screen.
+        poll(self, lambda: shell.state() == "T", "the game did not stop in the background")
+        self.assertFalse(any("Виселица" in line for line in shell.screen()), shell.screen())
         shell.type("fg")
         shell.keys("Enter")
         shell.wait_board("***", 10)

@@ -6,8 +6,7 @@
 #include <ctime>
 #include <limits>
 
-#include "cp866.h"
-#include "files.h"
+#include "console.h"
 
 namespace words {
 
@@ -58,7 +57,14 @@ bool fill(File& fp) {
   }
   fp.pos = fp.end = 0;
   const std::size_t want = blok < 1 ? 1 : blok > blok_max ? blok_max : blok;
-  const long n = console::files::read_list(fp.fd, block, want);
+  long n = 0;
+  while ((n = files::read_list(fp.fd, block, want)) < 0 && errno == EINTR) {
+    if (prervat != nullptr && prervat()) {
+      fp.error = prervano;
+      fp.eof = true;
+      return false;
+    }
+  }
   if (n <= 0) {
     if (n < 0) fp.error = errno != 0 ? errno : EIO;
     fp.eof = true;
@@ -92,7 +98,7 @@ bool fopen(File& fp, const char* name) {
     touched = true;
   }
   fp = File{};
-  fp.fd = console::files::open_list(name);
+  fp.fd = files::open_list(name);
   return fp.fd >= 0;
 }
 
@@ -114,7 +120,7 @@ char* fgets(char* s, int n, File& fp) {
 bool feof(const File& fp) { return fp.eof; }
 
 void fclose(File& fp) {
-  if (fp.fd >= 0) console::files::close_list(fp.fd);
+  if (fp.fd >= 0) files::close_list(fp.fd);
   fp.fd = -1;
 }
 
@@ -236,7 +242,7 @@ namespace {
 std::string spisok = "word.txt";
 
 // What a failed open of the list ends the word choice in.
-int open_failed() { return errno == console::files::not_regular ? ne_fail : errno; }
+int open_failed() { return errno == files::not_regular ? ne_fail : errno; }
 
 }  // namespace
 

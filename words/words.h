@@ -33,8 +33,9 @@ inline constexpr int ne_fail = -3;   // the list is a FIFO, a device or a socket
 inline constexpr int net_spiska = -4;  // neither word.txt nor the sample exists
 // Anything else is the errno of a failed open or read.
 
-// Asked after every block read from the list: true stops the word choice
-// (a hangup or a signal that ends the program). None: never stop.
+// Asked after every block read from the list, and when a signal cuts a read
+// short: true stops the word choice (a hangup, the quit key, a signal that
+// ends the program). None: never stop.
 inline bool (*prervat)() = nullptr;
 
 // The sample list, played when the current folder holds no word.txt: its full
@@ -90,4 +91,35 @@ long schet(File& fp, char* s, bool& any);
 // The skip pass: `reads` calls of fgets(s, 512), the last line read in s.
 void propusk(File& fp, long reads, char* s);
 
+// ---- what the platform gives the word choice --------------------------------
+
+// Word lists opened and read as raw bytes (the text-mode rules above are
+// applied by the reader), and where the installed sample lives. Declared
+// here, where they are needed; each platform's console folder defines them.
+namespace files {
+
+// Opens `path` for reading in binary mode; a descriptor, or -1 with errno set.
+// Only a regular file is opened: a directory fails with EISDIR, and a FIFO, a
+// device or a socket with errno `not_regular`. The open itself never waits, on
+// a FIFO with no writer included.
+int open_list(const char* path);
+
+// The errno open_list leaves for a FIFO, a device or a socket: a value no
+// system call sets.
+inline constexpr int not_regular = -1;
+
+// Up to `size` bytes into `data`: the count read, 0 at the end, -1 with errno
+// set on a failure; -1 with errno EINTR when a signal came during a read that
+// waited (the reader then asks `prervat` whether to go on).
+long read_list(int fd, void* data, std::size_t size);
+
+void close_list(int fd);
+
+// The sample word list installed with the game, found from the running
+// program: <prefix>/games/viselica reads <prefix>/share/games/viselica/word.txt
+// (on Windows: word.txt beside the program). Empty when the program cannot
+// tell where it is.
+std::string sample_list();
+
+}  // namespace files
 }  // namespace words

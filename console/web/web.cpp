@@ -1,40 +1,36 @@
 // The console in a web page: the game compiled to WebAssembly, its screen a
-// terminal emulator in the page, its keys the browser's key events. The only
-// file with <emscripten.h>.
+// terminal emulator in the page, its keys the browser's key events.
+// console/web is the only place with <emscripten.h>.
 //
-// Contents:
-//   the page's side     what the page's script gives the game (EM_JS)
-//   standard output     the bytes of a frame, handed over once a frame
-//   keys                one event awaited at a time, mapped by webkeys
-//   word lists          the files the page put in the program's memory
-//   the heap in use     for the page's benchmarks
-//
-// The clock needs nothing here: emscripten's time() is the page's Date.now().
+// Sections, in the order of platform.h:
+//   the page's side  what the page's script gives the program (EM_JS)
+//   start and end    nothing to set up or give back: the page keeps its terminal
+//   output           the bytes of a frame, handed to the page once a frame
+//   keys             one event awaited at a time, mapped by webkeys
+//   messages         errors shown on the page
+//   benchmarks       the heap in use
 //
 // Only the key read awaits the page (ASYNCIFY), and it is reached by direct
 // calls alone from getch: an await below an indirect call (a streambuf's
-// virtual overflow, say) would stop the program, since indirect calls are
-// not instrumented.
+// virtual overflow, say) would stop the program, since ASYNCIFY leaves the
+// indirect calls uninstrumented. The clock needs nothing here: emscripten's
+// time() is the page's Date.now().
 
 #include <emscripten.h>
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "cp866.h"
-#include "files.h"
 #include "platform.h"
 #include "webkeys.h"
 
-// ---- the page's side -----------------------------------------------------------
+// ---- the page's side ---------------------------------------------------------
 
-// Hands the page `size` CP866 bytes of the screen.
+// Hands the page `size` CP866 bytes for its terminal.
 EM_JS(void, viselica_screen, (const char* data, std::size_t size), {
   Module.viselicaScreen(HEAPU8.slice(data, data + size));
 });
@@ -44,28 +40,22 @@ EM_JS(void, viselica_notice, (const char* data, std::size_t size), {
   Module.viselicaNotice(UTF8ToString(data, size));
 });
 
-// Waits for the next key event and leaves it packed in `buffer` as
-// "mods<TAB>code<TAB>key", in UTF-8; its length.
+// Waits for the next key event and leaves it in `buffer` packed as
+// "mods<TAB>code<TAB>key", in UTF-8 (cut to `size` - 1 bytes); its length.
 EM_ASYNC_JS(int, viselica_next_key, (char* buffer, int size), {
   const packed = await Module.viselicaNextKey();
   return stringToUTF8(packed, buffer, size);
 });
 
-namespace console {
+namespace console::platform {
 namespace {
 
-// A frame: CRs added already; the page gets it before the key wait.
-std::string kept;
-
-// Key bytes of the last event not yet read: the scan code after a 0.
+// Key bytes of the last event not yet read: the scan code after a 0, a paste.
 std::string keys_ahead;
 std::size_t next_ahead = 0;
 
-// Where the page puts the sample list, for the word choice to fall back on.
-constexpr const char* sample_path = "/sample/word.txt";
-
-std::string to_cp866(std::string_view utf8) {
-  const std::string text(utf8);
+std::string cp866_of(std::string_view utf8) {
+  const std::string text(utf8);  // utf8_next reads up to a NUL
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const long cp = utf8_next(text.c_str(), i);
@@ -78,42 +68,42 @@ std::string to_cp866(std::string_view utf8) {
 
 }  // namespace
 
-namespace platform {
+// ---- start and end -------------------------------------------------------------
 
-Screen start() {
-  // The terminal in the page: it shows what it gets, moving to the next line
-  // only on CR LF, and clears with ESC [H ESC [2J.
-  return Screen{.terminal = true, .adds_cr = false, .can_clear = true};
+std::string start(Screen& screen) {
+  // The page's terminal: it shows CP866 decoded, goes to a new line only on
+  // CR LF, and clears among the text.
+  screen.terminal = true;
+  screen.adds_cr = false;
+  screen.can_clear = true;
+  screen.clear = "\x1b[H\x1b[2J";
+  return {};
 }
 
-// ---- standard output -------------------------------------------------------------
+void restore() {}  // the terminal keeps the last screen, as a console does
 
-bool hold(const char* data, std::size_t size) {
-  kept.append(data, size);
-  return true;
-}
+bool ending() { return false; }  // a page sends no signals; closing it ends all at once
 
-bool write_out() {
-  if (kept.empty()) return true;
-  viselica_screen(kept.data(), kept.size());
-  kept.clear();
+void die() { std::_Exit(1); }
+
+// ---- output ----------------------------------------------------------------------
+
+void to_screen(std::string& out, std::string_view cp866) { out.append(cp866); }
+
+bool write_out(const char* data, std::size_t size) {
+  viselica_screen(data, size);
   return true;
 }
 
 std::string write_failure() { return {}; }
 
-// The page's terminal decodes CP866 itself.
-void to_screen(std::string& out, std::string_view cp866) { out.append(cp866); }
+void clear_screen() {}  // standard output is the page's terminal, cleared among the text
 
-void screen_clear(std::string& out) { out += "\x1b[H\x1b[2J"; }
-
-void clear() {}  // standard output is always the page's terminal
-
-// ---- keys ----------------------------------------------------------------------
+// ---- keys ------------------------------------------------------------------------
 
 int read_key() {
   while (next_ahead == keys_ahead.size()) {
-    char packed[1024];
+    char packed[4096];
     const int size = viselica_next_key(packed, sizeof packed);
     keys_ahead = webkeys::key_bytes(std::string_view(packed, static_cast<std::size_t>(size)));
     next_ahead = 0;
@@ -121,59 +111,32 @@ int read_key() {
   return static_cast<unsigned char>(keys_ahead[next_ahead++]);
 }
 
-bool hangup_pending() { return false; }
+int check() { return 0; }  // no key ends a game here, and nothing else stops one
 
-QuitKey quit_key_name() { return {}; }  // a page has no quit character
+std::string quit_key_name(bool& terminal_setting) {
+  terminal_setting = false;
+  return {};  // the page closes instead
+}
+
+// ---- messages --------------------------------------------------------------------
 
 std::string system_language() { return "ru_RU"; }
-
-void restore() {}  // the page's terminal keeps the last screen
 
 void write_error(std::string_view utf8_line) {
   viselica_notice(utf8_line.data(), utf8_line.size());
 }
 
 bool write_text(std::string_view utf8_text) {
-  const std::string bytes = to_cp866(utf8_text);
+  const std::string bytes = cp866_of(utf8_text);
   viselica_screen(bytes.data(), bytes.size());
   return true;
 }
 
-}  // namespace platform
+}  // namespace console::platform
 
-// ---- word lists -------------------------------------------------------------------
+// ---- benchmarks --------------------------------------------------------------------
 
-namespace files {
-
-int open_list(const char* path) {
-  const int fd = ::open(path, O_RDONLY);
-  if (fd < 0) return -1;
-  struct stat st {};
-  int error = 0;
-  if (::fstat(fd, &st) != 0)
-    error = errno;
-  else if (S_ISDIR(st.st_mode))
-    error = EISDIR;
-  else if (!S_ISREG(st.st_mode))
-    error = not_regular;
-  if (error == 0) return fd;
-  (void)::close(fd);
-  errno = error;
-  return -1;
-}
-
-long read_list(int fd, void* data, std::size_t size) {
-  return static_cast<long>(::read(fd, data, size));
-}
-
-void close_list(int fd) { (void)::close(fd); }
-
-std::string sample_list() { return sample_path; }
-
-}  // namespace files
-}  // namespace console
-
-// For the page's benchmarks: the bytes of the program's heap in use.
+// The bytes of the program's heap in use, for the page's memory benchmark.
 extern "C" EMSCRIPTEN_KEEPALIVE std::size_t viselica_heap_in_use() {
   return static_cast<std::size_t>(mallinfo().uordblks);
 }

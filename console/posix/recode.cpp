@@ -100,7 +100,7 @@ int Cp866In::key(std::string_view bytes) const {
   std::size_t room = sizeof ucs4;
   if (iconv(cd, &src, &left, &dst, &room) == static_cast<std::size_t>(-1)) {
     if (errno == EINVAL) return incomplete;
-    if (errno != E2BIG) return '?';
+    if (errno != E2BIG) return no_character;
   }
   // A stateful converter may keep the character it has read, in case the next
   // one combines with it: the key is all there is, so take it out now.

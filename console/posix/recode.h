@@ -27,15 +27,16 @@ class Cp866Out {
 class Cp866In {
  public:
   static constexpr int incomplete = -1;
+  static constexpr int no_character = -2;
 
   explicit Cp866In(const std::string& codeset);
   ~Cp866In();
   Cp866In(const Cp866In&) = delete;
   Cp866In& operator=(const Cp866In&) = delete;
 
-  // The CP866 byte of the character spelt by `bytes`; `incomplete` while they
-  // are only the start of one; '?' for a character CP866 lacks or bytes that
-  // spell no character. A codeset whose converter holds a character back
+  // The CP866 byte of the character spelt by `bytes`, '?' for one CP866
+  // lacks; `incomplete` while they are only the start of one (the converter
+  // says EINVAL); `no_character` for bytes that spell none (EILSEQ). A codeset whose converter holds a character back
   // (waiting for a combining mark, as TCVN5712-1 does) is made to give it up,
   // so every key counts at once.
   int key(std::string_view bytes) const;

@@ -1,0 +1,60 @@
+// The POSIX word lists: opened as regular files only, read as raw bytes.
+//   files     open, read, close; the installed sample
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "words.h"
+
+namespace words::files {
+
+int open_list(const char* path) {
+  // O_NONBLOCK lets the open of a FIFO return at once, and O_NOCTTY keeps a
+  // terminal named as the list from becoming ours; fstat then refuses both.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    // A socket, or a device with nothing behind it: no file to read either.
+    if (errno == ENXIO) errno = not_regular;
+    return -1;
+  }
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = not_regular;
+  } else {
+    // A regular file: reads from here on may wait for the disk.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error == 0) return fd;
+  (void)::close(fd);
+  errno = error;
+  return -1;
+}
+
+// A signal that comes while the read waits cuts it short (the handlers do
+// not restart it): EINTR goes up to the reader, which asks whether to stop.
+long read_list(int fd, void* data, std::size_t size) { return static_cast<long>(::read(fd, data, size)); }
+
+void close_list(int fd) { (void)::close(fd); }
+
+std::string sample_list() {
+  std::string self(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= self.size()) return {};
+  self.resize(static_cast<std::size_t>(n));
+  const std::size_t program = self.rfind('/');
+  if (program == std::string::npos || program == 0) return {};
+  const std::size_t folder = self.rfind('/', program - 1);  // the games folder
+  if (folder == std::string::npos) return {};
+  return self.substr(0, folder + 1) + "share/games/viselica/word.txt";
+}
+
+}  // namespace words::files

@@ -1,0 +1,239 @@
+// The POSIX console's standard output and standard error.
+//   start and end  the descriptor for standard output, the system calls
+//   output         the write loop, the conversion, the clear of the terminal
+//   messages       help text and error lines, in the locale's encoding
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "platform.h"
+#include "posix.h"
+#include "recode.h"
+#include "terminfo.h"
+
+namespace console::posix {
+
+Calls system_calls() {
+  return {[](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); },
+          [](int fd, const void* data, std::size_t size, int flags) {
+            return ::send(fd, data, size, flags);
+          },
+          [](int fd, void* data, std::size_t size) { return ::read(fd, data, size); },
+          [](pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+            return ::ppoll(fds, count, timeout, mask);
+          }};
+}
+
+Calls calls = system_calls();
+
+namespace {
+
+// ---- start and end --------------------------------------------------------------
+
+struct Output {
+  // Where the writes to standard output go. A pipe or a terminal is opened
+  // again without blocking, so that every wait is a ppoll, where signals come
+  // in. Descriptor 1 itself is left as it was, for the programs that share it.
+  int fd = STDOUT_FILENO;
+  bool socket = false;     // written with send, which need not block either
+  bool may_block = false;  // no descriptor of its own: writes may block
+  bool tty = false;        // a terminal: written in the foreground only
+  int error = 0;           // errno that failed the stream, 0 while none did
+  int screen = -1;         // where clears go when standard output goes elsewhere
+  std::string clear;       // what clears that terminal
+  std::unique_ptr<Cp866Out> recode;  // CP866 to the terminal's encoding
+};
+Output out;
+
+void open_output() {
+  struct stat st {};
+  if (::fstat(STDOUT_FILENO, &st) != 0) return;
+  if (S_ISSOCK(st.st_mode)) {
+    out.socket = true;
+    return;
+  }
+  if (!S_ISFIFO(st.st_mode) && isatty(STDOUT_FILENO) == 0) return;  // files never block
+  if ((::fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0) return;  // it already does not
+  const int fd =
+      off_standard(::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd >= 0)
+    out.fd = fd;
+  else
+    out.may_block = true;  // no /proc, or not ours to open: writes block as they are
+}
+
+// A closed standard descriptor is given /dev/null, so that no file the game
+// opens takes its number; a closed standard output stays a failed stream.
+void fill_closed_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) out.error = EBADF;
+    const int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+// ---- output ---------------------------------------------------------------------
+
+// Waits until `fd` takes bytes: 0, or the errno that ends the write. Caught
+// signals are held off from the test to the wait, which lets them in.
+int wait_for_room(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  sigset_t old;
+  hold_signals(old);
+  const timespec second{1, 0};
+  const bool bounded = waits_bounded();
+  const int fds = calls.ppoll(&p, 1, bounded ? &second : nullptr, &old);
+  const int error = errno;
+  let_signals(old);
+  make_stop();
+  if (fds == 0) return EAGAIN;  // still full a second after the end came: nobody reads
+  if (fds < 0 && error != EINTR) return error;
+  return 0;
+}
+
+}  // namespace
+
+int off_standard(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::close(fd);
+  return high;
+}
+
+std::string start_output(const std::string& codeset, platform::Screen& screen) {
+  fill_closed_descriptors();
+  screen.terminal = out.error == 0 && isatty(STDOUT_FILENO) != 0;
+  try {
+    if (screen.terminal) out.recode = std::make_unique<Cp866Out>(codeset);
+  } catch (const std::exception& e) {
+    return std::string("viselica: ") + e.what();
+  }
+  if (out.error == 0) open_output();
+  out.tty = screen.terminal;
+  // The terminal for clears when standard output goes elsewhere, never
+  // blocking.
+  const int screen_fd =
+      screen.terminal
+          ? out.fd
+          : off_standard(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  const std::string clear = screen_fd >= 0 ? terminfo_clear(screen_fd) : std::string();
+  if (screen.terminal) {
+    screen.clear = clear;
+    screen.can_clear = !clear.empty();
+  } else {
+    out.screen = screen_fd;
+    out.clear = clear;
+  }
+  return {};
+}
+
+// One rule for every write: bytes taken move on; EINTR tries again; EAGAIN
+// waits for room; nothing taken with no reason given fails (EIO), since
+// there is no progress to wait for.
+int write_fully(int fd, const char* data, std::size_t size, bool socket, bool may_block) {
+  while (size > 0) {
+    std::size_t chunk = size;
+    if (may_block) {
+      if (const int error = wait_for_room(fd); error != 0) return error;
+      chunk = std::min<std::size_t>(size, PIPE_BUF);  // what room means for a pipe
+    }
+    const ssize_t n = socket ? calls.send(fd, data, chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
+                             : calls.write(fd, data, chunk);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      return EIO;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (const int error = wait_for_room(fd); error != 0) return error;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+}  // namespace console::posix
+
+namespace console::platform {
+
+using posix::out;
+
+void to_screen(std::string& text, std::string_view cp866) { out.recode->append(text, cp866); }
+
+bool write_out(const char* data, std::size_t size) {
+  if (out.error != 0) return false;
+  // Started in the background, the game stops before its first write to the
+  // terminal, as a writer does under "stty tostop": fg then sends SIGCONT.
+  // In a group whose stops the kernel drops, the write fails as it would.
+  while (out.tty && !posix::in_foreground(out.fd)) {
+    if (posix::waits_bounded() || posix::group_orphaned()) {
+      out.error = EIO;
+      return false;
+    }
+    (void)::kill(0, SIGTTOU);
+  }
+  out.error = posix::write_fully(out.fd, data, size, out.socket, out.may_block);
+  return out.error == 0;
+}
+
+std::string write_failure() {
+  switch (out.error) {
+    case 0: return {};
+    case EPIPE: return "канал закрыт с другого конца";
+    case ENOSPC: return "нет места на устройстве";
+    case EBADF: return "стандартный вывод закрыт";
+    case EIO: return "ошибка ввода-вывода";
+    case EFBIG: return "файл слишком велик";
+    case EAGAIN: return "вывод не принимает данные";
+    default: return "ошибка " + std::to_string(out.error) + " (" + std::strerror(out.error) + ")";
+  }
+}
+
+void clear_screen() {
+  // Only while the game owns the terminal: a game in the background leaves
+  // the screen alone.
+  if (out.screen < 0 || !posix::in_foreground(out.screen)) return;
+  (void)posix::write_fully(out.screen, out.clear.data(), out.clear.size(), false, false);
+}
+
+// ---- messages -------------------------------------------------------------------
+
+void write_error(std::string_view utf8_line) {
+  std::string line;
+  try {
+    line = from_utf8(utf8_line, locale_codeset());
+  } catch (const std::exception&) {
+    line = utf8_line;  // no converter: the text as it is beats no text
+  }
+  line += '\n';
+  (void)posix::write_fully(STDERR_FILENO, line.data(), line.size(), false, false);
+}
+
+bool write_text(std::string_view utf8_text) {
+  std::string text;
+  try {
+    text = from_utf8(utf8_text, locale_codeset());
+  } catch (const std::exception&) {
+    text = utf8_text;  // no converter: the text as it is beats no text
+  }
+  out.error = posix::write_fully(STDOUT_FILENO, text.data(), text.size(), false, false);
+  return out.error == 0;
+}
+
+}  // namespace console::platform

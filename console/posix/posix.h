@@ -1,0 +1,110 @@
+#pragma once
+// What the POSIX console's files share: the system calls that tests replace,
+// the signals as recorded, the terminal's modes, and the two loops that move
+// bytes (the write to standard output, the read of one key byte).
+//
+//   signals.cpp   handlers that record, the self-pipe, stops, die
+//   terminal.cpp  start and restore, raw mode, keys, the quit key
+//   output.cpp    standard output: its descriptor, writes, clears, messages
+//   files.cpp     the word lists
+//   recode.cpp    iconv between CP866 and the locale's encoding
+//   terminfo.cpp  the terminal's clear
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace console::platform {
+struct Screen;
+}
+
+namespace console::posix {
+
+// ---- system calls, replaceable by a test --------------------------------------
+
+// The calls the two loops make; a test puts its own in to play EAGAIN, EINTR,
+// short and failed reads and writes.
+struct Calls {
+  ssize_t (*write)(int fd, const void* data, std::size_t size);
+  ssize_t (*send)(int fd, const void* data, std::size_t size, int flags);
+  ssize_t (*read)(int fd, void* data, std::size_t size);
+  int (*ppoll)(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask);
+};
+extern Calls calls;
+Calls system_calls();
+
+// ---- signals (signals.cpp) -----------------------------------------------------
+
+// Catches every signal that ends or stops the program, but those ignored at
+// start; the handlers only record. `keys_raw`: SIGTSTP is the game's to act on.
+void catch_signals(bool keys_raw);
+
+// The signal that ends the program, once one came; 0 before.
+int ending_signal();
+// Whether the terminal hung up (SIGHUP).
+bool hung_up();
+// Whether waits for output are bounded now: something that ends the game came.
+bool waits_bounded();
+// Whether a redraw or a stop waits to be taken; take_redraw takes the
+// redraw (after a stop, a resize): true once for each.
+bool redraw_wanted();
+bool take_redraw();
+// The read end of the self-pipe that the handlers write to; -1 without one.
+int wake_fd();
+void drain_wake();
+// A stop asked for (SIGTSTP) is made: the terminal given back, the game
+// stopped, raw mode again and a redraw once it goes on. A stop the kernel
+// would drop (an orphaned process group) leaves everything as it is.
+void make_stop();
+// Whether the game's process group is orphaned: no member has its parent in
+// another group of the same session, so the kernel drops every stop.
+bool group_orphaned();
+
+// Every caught signal held off, for a test and its wait (ppoll's mask then
+// lets them in); the mask as it was is put in `old`.
+void hold_signals(sigset_t& old);
+void let_signals(const sigset_t& old);
+
+[[noreturn]] void die_of(int sig);
+
+// ---- terminal (terminal.cpp) ---------------------------------------------------
+
+// Whether the game's process group owns the terminal on `fd`; a terminal
+// that is not the controlling one knows no job control, and counts as owned.
+bool in_foreground(int fd);
+// The shell's settings back, and raw mode again (only in the foreground,
+// and while the game wants it). Both async-signal-safe; give_back also ends
+// the wish for raw mode, for good.
+void put_original();
+void put_raw();
+void give_back();
+
+// One byte of standard input, waiting at most `timeout_ms` (-1: no limit);
+// or one of: timed_out, woken (a signal was recorded), at_end.
+constexpr int timed_out = -10, woken = -11, at_end = -12;
+int read_byte(int timeout_ms);
+
+// ---- output (output.cpp) -------------------------------------------------------
+
+// Writes all of `data` to `fd`; 0, or the errno that failed it. Waits in
+// ppoll while `fd` takes nothing, signals let in there; once waits are
+// bounded, a wait of a second fails the write with EAGAIN. `socket`: sent
+// without waiting or SIGPIPE; `may_block`: a descriptor whose writes may
+// block, so each is made after a wait says there is room, and at most
+// PIPE_BUF bytes.
+int write_fully(int fd, const char* data, std::size_t size, bool socket, bool may_block);
+
+// Sets standard output up at start (a closed one is a failed stream, a pipe
+// or terminal gets a descriptor of its own that does not block), with its
+// converter for `codeset` and its clear; fills what `screen` says of it but
+// adds_cr. An error in words when the converter cannot be made.
+std::string start_output(const std::string& codeset, platform::Screen& screen);
+
+// A descriptor moved off 0..2, where a program sharing them would take it
+// for its own.
+int off_standard(int fd);
+
+}  // namespace console::posix

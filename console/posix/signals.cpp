@@ -1,0 +1,274 @@
+// The POSIX console's signals, one model for all: a handler records what came
+// and wakes the key wait through the self-pipe; the key wait, the output wait
+// and the word choice's check see it, and the game acts on its normal path.
+// Only the synchronous faults give the terminal back inside their handler,
+// since the program cannot go on after them.
+//   start and end  catching, recording, dying of a signal
+//   keys           the stop a shell asks for, and the orphaned group
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform.h"
+#include "posix.h"
+
+// Under AddressSanitizer the faults (SEGV, BUS, FPE, ILL) are the sanitizer's
+// to report; catching them would hide its report.
+#if defined(__SANITIZE_ADDRESS__)
+#define VISELICA_FAULTS_TO_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VISELICA_FAULTS_TO_SANITIZER 1
+#endif
+#endif
+
+namespace console::posix {
+namespace {
+
+// ---- start and end --------------------------------------------------------------
+
+volatile sig_atomic_t ending = 0;      // the signal that ends the program
+volatile sig_atomic_t hangup = 0;
+volatile sig_atomic_t stop_asked = 0;  // SIGTSTP
+volatile sig_atomic_t redraw = 0;      // after a stop, a resize
+int wake_pipe[2] = {-1, -1};
+sigset_t caught;                       // the signals with on_signal as handler
+
+extern "C" void on_signal(int sig) {
+  const int saved = errno;
+  if (sig == SIGHUP) {
+    hangup = 1;
+  } else if (sig == SIGTSTP) {
+    stop_asked = 1;
+  } else if (sig == SIGWINCH) {
+    redraw = 1;
+  } else if (sig == SIGCONT) {
+    redraw = 1;
+    stop_asked = 0;  // as the kernel drops a stop that waits when SIGCONT comes
+  } else if (ending == 0) {
+    ending = sig;
+  }
+  // A full pipe fails the write: a wake is pending anyway.
+  if (wake_pipe[1] >= 0) {
+    [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], "", 1);
+  }
+  errno = saved;
+}
+
+void set_default(int sig) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+// A fault leaves nothing to go on with: the shell's settings back at once,
+// then the default action (a core where it makes one).
+extern "C" void on_fault(int sig) { die_of(sig); }
+
+bool ignored_at_start(int sig) {
+  struct sigaction old {};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+// Without SA_RESTART but for the redraws: a read of the list or a write that
+// waits returns at the signal, and the loop around it sees what came.
+void set_handler(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(sig, &action, nullptr);
+}
+
+void record(int sig, int flags = 0) {
+  if (ignored_at_start(sig)) return;  // as under nohup or trap '' INT
+  set_handler(sig, on_signal, flags);
+  sigaddset(&caught, sig);
+}
+
+// Standard signals whose default action ends the process, but the faults
+// and SIGPIPE (ignored: a closed pipe fails the stream).
+constexpr int ending_signals[] = {
+    SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+    SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// What the program itself brings about (or a kill that says so).
+constexpr int faults[] = {
+    SIGABRT, SIGTRAP, SIGSYS,
+#ifndef VISELICA_FAULTS_TO_SANITIZER
+    SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+#endif
+};
+
+#ifndef VISELICA_FAULTS_TO_SANITIZER
+// SIGSEGV from a stack overflow needs a stack of its own to run on.
+alignas(16) char signal_stack[64 * 1024];
+#endif
+
+// ---- keys -----------------------------------------------------------------------
+
+// The stat line's parent and process group of `pid`; false when unreadable.
+bool parent_and_group(pid_t pid, pid_t& parent, pid_t& group) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  std::FILE* f = std::fopen(path, "re");
+  if (f == nullptr) return false;
+  char line[512];
+  const std::size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  line[n] = '\0';
+  // "pid (name) state ppid pgrp ...": the name may hold anything but ends at
+  // the last ')'.
+  const char* end = nullptr;
+  for (const char* c = line; *c != '\0'; ++c)
+    if (*c == ')') end = c;
+  int p = 0, g = 0;
+  if (end == nullptr || std::sscanf(end + 1, " %*c %d %d", &p, &g) != 2) return false;
+  parent = p;
+  group = g;
+  return true;
+}
+
+// Whether a member of the game's process group has its parent in another
+// group of the same session: the kernel lets a stop happen only then.
+bool linked(pid_t member) {
+  const pid_t parent = member == getpid() ? getppid() : -1;
+  pid_t p = parent, g = 0;
+  if (parent < 0 && !parent_and_group(member, p, g)) return false;
+  if (p <= 1) return false;  // init's children are never so linked
+  const pid_t parent_group = getpgid(p);
+  return parent_group >= 0 && parent_group != getpgrp() && getsid(p) == getsid(0);
+}
+
+}  // namespace
+
+bool group_orphaned() {
+  if (linked(getpid())) return false;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return false;  // cannot tell: take the stop as made
+  bool orphaned = true;
+  const pid_t group = getpgrp();
+  while (const dirent* entry = readdir(proc)) {
+    char* rest = nullptr;
+    const long pid = std::strtol(entry->d_name, &rest, 10);
+    pid_t parent = 0, member_group = 0;
+    if (pid <= 0 || *rest != '\0' || pid == getpid()) continue;
+    if (!parent_and_group(static_cast<pid_t>(pid), parent, member_group)) continue;
+    if (member_group == group && linked(static_cast<pid_t>(pid))) {
+      orphaned = false;
+      break;
+    }
+  }
+  closedir(proc);
+  return orphaned;
+}
+
+void make_stop() {
+  if (stop_asked == 0) return;
+  stop_asked = 0;
+  if (group_orphaned()) return;  // the kernel would drop it: nothing changes
+  // Every signal held off but for the stop itself, so that one stop is made
+  // however many are asked for meanwhile, and a SIGCONT that comes first
+  // cannot be followed by a stop of ours.
+  sigset_t all, old, tstp;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  put_original();
+  set_default(SIGTSTP);
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  (void)raise(SIGTSTP);  // pending, with one that came meanwhile
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  set_handler(SIGTSTP, on_signal, 0);
+  put_raw();
+  redraw = 1;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// ---- start and end --------------------------------------------------------------
+
+void catch_signals(bool keys_raw) {
+  sigemptyset(&caught);
+  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wake_pipe[0] = off_standard(wake_pipe[0]);
+    wake_pipe[1] = off_standard(wake_pipe[1]);
+  } else {
+    wake_pipe[0] = wake_pipe[1] = -1;
+  }
+#ifndef VISELICA_FAULTS_TO_SANITIZER
+  stack_t stack{};
+  stack.ss_sp = signal_stack;
+  stack.ss_size = sizeof signal_stack;
+  sigaltstack(&stack, nullptr);
+#endif
+  for (const int sig : faults)
+    if (!ignored_at_start(sig)) set_handler(sig, on_fault, SA_ONSTACK);
+  for (const int sig : ending_signals) record(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) record(sig);
+  record(SIGHUP);
+  record(SIGWINCH, SA_RESTART);
+  record(SIGCONT, SA_RESTART);
+  // Stops are the shell's to make, unless they were ignored at start; with
+  // keys not raw there is nothing to give back first.
+  if (keys_raw) record(SIGTSTP);
+}
+
+int ending_signal() { return ending; }
+bool hung_up() { return hangup != 0; }
+bool waits_bounded() { return ending != 0 || hangup != 0; }
+bool redraw_wanted() { return redraw != 0 || stop_asked != 0; }
+
+bool take_redraw() {
+  if (redraw == 0) return false;
+  redraw = 0;
+  return true;
+}
+
+int wake_fd() { return wake_pipe[0]; }
+
+void drain_wake() {
+  char drained[64];
+  while (::read(wake_pipe[0], drained, sizeof drained) > 0) {
+  }
+}
+
+void hold_signals(sigset_t& old) { sigprocmask(SIG_BLOCK, &caught, &old); }
+void let_signals(const sigset_t& old) { sigprocmask(SIG_SETMASK, &old, nullptr); }
+
+void die_of(int sig) {
+  give_back();
+  set_default(sig);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  (void)raise(sig);
+  _exit(128 + sig);  // not reached: the signal's default action ends the program
+}
+
+}  // namespace console::posix
+
+namespace console::platform {
+
+bool ending() { return posix::ending_signal() != 0; }
+
+void die() { posix::die_of(posix::ending_signal()); }
+
+}  // namespace console::platform

@@ -1,0 +1,83 @@
+// The Windows word lists: opened as disk files only, read as raw bytes.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "words.h"
+
+namespace words::files {
+namespace {
+
+std::wstring wide(const char* utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8, -1, w.data(), n);
+  w.resize(w.size() - 1);  // the NUL
+  return w;
+}
+
+std::string utf8(const std::wstring& w) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr,
+                                    0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                        nullptr);
+  return s;
+}
+
+}  // namespace
+
+int open_list(const char* path) {
+  const std::wstring name = wide(path);
+  const int fd = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (errno == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      errno = EISDIR;  // the C runtime says EACCES for a folder
+    return -1;
+  }
+  // A device (CON, NUL, a serial port) or a pipe is no list to read.
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    (void)_close(fd);
+    errno = not_regular;
+    return -1;
+  }
+  return fd;
+}
+
+long read_list(int fd, void* data, std::size_t size) {
+  return _read(fd, data, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
+}
+
+void close_list(int fd) { (void)_close(fd); }
+
+// word.txt in the folder of the running program.
+std::string sample_list() {
+  std::wstring self(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n == 0) return {};
+    if (n < self.size()) {
+      self.resize(n);
+      break;
+    }
+    if (self.size() >= 32768) return {};
+    self.resize(self.size() * 2);
+  }
+  const std::size_t folder = self.find_last_of(L"\\/");
+  if (folder == std::wstring::npos) return {};
+  return utf8(self.substr(0, folder + 1) + L"word.txt");
+}
+
+}  // namespace words::files

@@ -1,0 +1,246 @@
+// The Windows console's standard output and standard error.
+//   start and end  standard output found at start
+//   output         the write loop's calls, the conversion, the clears
+//   messages       help text and error lines; a window that closes waits
+#include "platform.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "plain.h"
+#include "win.h"
+#include "winkeys.h"
+
+namespace console::windows {
+
+std::wstring wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                    nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
+std::string utf8(std::wstring_view w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr,
+                                    0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                        nullptr);
+  return s;
+}
+
+namespace {
+
+// A failed write's error code, ERROR_SUCCESS while none failed. After it
+// nothing more is written.
+DWORD out_error = ERROR_SUCCESS;
+
+// ---- output ---------------------------------------------------------------------
+
+// The main thread's writes, marked as waits the control handler may cancel.
+bool write_file(void* h, const char* data, unsigned long units, unsigned long& done,
+                unsigned long& error) {
+  DWORD n = 0;
+  InterlockedExchange(&con.in_io, 1);
+  const bool written = WriteFile(h, data, units, &n, nullptr) != 0;
+  InterlockedExchange(&con.in_io, 0);
+  done = n;
+  error = written ? 0 : GetLastError();
+  return written;
+}
+
+bool write_console(void* h, const char* data, unsigned long units, unsigned long& done,
+                   unsigned long& error) {
+  wchar_t text[0x4000];  // the loop's most units a call; copied for wchar_t's alignment
+  std::memcpy(text, data, units * sizeof(wchar_t));
+  DWORD n = 0;
+  InterlockedExchange(&con.in_io, 1);
+  const bool written = WriteConsoleW(h, text, units, &n, nullptr) != 0;
+  InterlockedExchange(&con.in_io, 0);
+  done = n;
+  error = written ? 0 : GetLastError();
+  return written;
+}
+
+constexpr WriteCalls file_calls{write_file, [] { Sleep(10); }, waits_bounded};
+constexpr WriteCalls console_calls{write_console, [] { Sleep(10); }, waits_bounded};
+
+// The visible window blanked in the current colours, the cursor at its top.
+void clear_by_calls(HANDLE h) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(h, &info) == 0) return;
+  const SMALL_RECT w = info.srWindow;
+  const auto width = static_cast<DWORD>(w.Right - w.Left + 1);
+  for (SHORT y = w.Top; y <= w.Bottom; ++y) {
+    DWORD n = 0;
+    FillConsoleOutputCharacterW(h, L' ', width, COORD{w.Left, y}, &n);
+    FillConsoleOutputAttribute(h, info.wAttributes, width, COORD{w.Left, y}, &n);
+  }
+  SetConsoleCursorPosition(h, COORD{w.Left, w.Top});
+}
+
+DWORD write_wide(HANDLE h, std::wstring_view text) {
+  return write_fully(console_calls, h, reinterpret_cast<const char*>(text.data()),
+                     text.size() * sizeof(wchar_t), sizeof(wchar_t));
+}
+
+// ---- messages -------------------------------------------------------------------
+
+// LF to CR LF, as a Windows text is written.
+std::wstring with_crs(std::wstring_view text) {
+  std::wstring out;
+  out.reserve(text.size() + text.size() / 16);
+  for (const wchar_t c : text) {
+    if (c == L'\n') out += L'\r';
+    out += c;
+  }
+  return out;
+}
+
+// UTF-8 text to a console as characters, whatever its code page; to a file
+// or pipe as CP866 bytes by our table, the game's own encoding and the OEM
+// code page of a Russian Windows. The error code of a failed write, or 0.
+DWORD write_text_to(HANDLE h, std::string_view utf8_text) {
+  const std::wstring text = with_crs(wide(utf8_text));
+  DWORD mode = 0;
+  if (is_console(h, mode)) return write_wide(h, text);
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (const wchar_t c : text) {
+    if (c >= 0xD800 && c <= 0xDBFF) continue;  // a pair stands for one '?'
+    bytes += static_cast<char>(winkeys::cp866_byte(static_cast<char16_t>(c)));
+  }
+  return write_fully(file_calls, h, bytes.data(), bytes.size(), 1);
+}
+
+// Whether the game is the only program in its console window: started from
+// Explorer, the window closes as the game ends.
+bool owns_console() {
+  DWORD list[2];
+  return GetConsoleProcessList(list, 2) == 1;
+}
+
+// Waits for a key that gives a byte, so that a message stays readable
+// before the window closes.
+void wait_for_key() {
+  DWORD mode = 0;
+  if (!is_console(con.in, mode)) return;
+  (void)write_wide(GetStdHandle(STD_ERROR_HANDLE),
+                   wide("Нажмите любую клавишу, чтобы закрыть окно.\r\n"));
+  FlushConsoleInputBuffer(con.in);
+  for (;;) {
+    INPUT_RECORD r;
+    DWORD n = 0;
+    if (ReadConsoleInputW(con.in, &r, 1, &n) == 0 || n == 0) return;
+    if (r.EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
+    if (!winkeys::key_bytes({k.bKeyDown != 0, 1, k.wVirtualKeyCode, k.wVirtualScanCode,
+                             static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState})
+             .empty())
+      return;
+  }
+}
+
+}  // namespace
+
+// ---- start and end --------------------------------------------------------------
+
+void start_output() {
+  con.out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (con.out == nullptr || con.out == INVALID_HANDLE_VALUE) out_error = ERROR_INVALID_HANDLE;
+  DWORD mode = 0;
+  con.text_to_console = is_console(con.out, mode);
+  if (con.text_to_console) {
+    con.screen = con.out;
+  } else {
+    // Output goes elsewhere: clears still go to the console, if there is one.
+    con.screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+  }
+  if (con.screen != INVALID_HANDLE_VALUE && !is_console(con.screen, con.screen_mode)) {
+    if (con.screen != con.out) CloseHandle(con.screen);
+    con.screen = INVALID_HANDLE_VALUE;
+  }
+}
+
+}  // namespace console::windows
+
+namespace console::platform {
+
+using windows::con;
+
+// ---- output ---------------------------------------------------------------------
+
+// The console is written as characters: WriteConsoleW's UTF-16, whatever the
+// console's code page.
+void to_screen(std::string& out, std::string_view cp866) { windows::append_utf16(out, cp866); }
+
+bool write_out(const char* data, std::size_t size) {
+  if (windows::out_error != ERROR_SUCCESS) return false;
+  const DWORD error = con.text_to_console
+                          ? windows::write_fully(windows::console_calls, con.out, data, size, 2)
+                          : windows::write_fully(windows::file_calls, con.out, data, size, 1);
+  if (error != 0) windows::out_error = error;
+  return error == 0;
+}
+
+std::string write_failure() {
+  const DWORD error = windows::out_error;
+  switch (error) {
+    case ERROR_SUCCESS: return {};
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED: return "канал закрыт с другого конца";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "нет места на устройстве";
+    case ERROR_INVALID_HANDLE: return "стандартный вывод закрыт";
+    case ERROR_FILE_TOO_LARGE: return "файл слишком велик";
+    default: break;
+  }
+  std::string why = "ошибка " + std::to_string(error);
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (n > 0 && text != nullptr) {
+    std::wstring_view said(text, n);
+    while (!said.empty() && (said.back() == L'\r' || said.back() == L'\n' || said.back() == L'.' ||
+                             said.back() == L' '))
+      said.remove_suffix(1);
+    if (!said.empty()) why += " (" + windows::utf8(said) + ")";
+  }
+  if (text != nullptr) LocalFree(text);
+  return why;
+}
+
+void clear_screen() {
+  if (con.screen == INVALID_HANDLE_VALUE) return;
+  if (!con.vt) return windows::clear_by_calls(con.screen);
+  (void)windows::write_wide(con.screen, L"\x1b[H\x1b[2J");
+}
+
+// ---- messages -------------------------------------------------------------------
+
+void write_error(std::string_view utf8_line) {
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  (void)windows::write_text_to(err, std::string(utf8_line) + "\n");
+  DWORD mode = 0;
+  // Not in a window that is closing anyway.
+  if (con.hung_up == 0 && windows::is_console(err, mode) && windows::owns_console())
+    windows::wait_for_key();
+}
+
+bool write_text(std::string_view utf8_text) {
+  const DWORD error = windows::write_text_to(GetStdHandle(STD_OUTPUT_HANDLE), utf8_text);
+  if (error != 0) windows::out_error = error;
+  return error == 0;
+}
+
+}  // namespace console::platform

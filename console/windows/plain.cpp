@@ -1,0 +1,43 @@
+// The Windows console's plain logic: its text as UTF-16, its write loop.
+#include "plain.h"
+
+#include "cp866.h"
+
+namespace console::windows {
+
+void append_utf16(std::string& out, std::string_view cp866) {
+  out.reserve(out.size() + 2 * cp866.size());
+  for (const char c : cp866) {
+    const auto b = static_cast<unsigned char>(c);
+    const char32_t ch = b < 0x80 ? char32_t{b} : cp866_upper[b - 0x80];
+    out += static_cast<char>(ch & 0xFF);
+    out += static_cast<char>((ch >> 8) & 0xFF);
+  }
+}
+
+unsigned long write_fully(const WriteCalls& calls, void* handle, const char* data,
+                          std::size_t size, std::size_t unit) {
+  constexpr std::size_t most = 0x4000;  // units a call: within what WriteConsoleW takes
+  constexpr int pauses_at_end = 100;    // of 10 ms: a second
+  int pauses = 0;
+  std::size_t units = size / unit;
+  while (units > 0) {
+    unsigned long done = 0, error = 0;
+    const auto chunk = static_cast<unsigned long>(units < most ? units : most);
+    if (!calls.write(handle, data, chunk, done, error)) {
+      if (error != error_operation_aborted || calls.ending()) return error != 0 ? error : error_write_fault;
+      continue;  // cancelled, but not for an end: the write goes on
+    }
+    if (done == 0) {
+      if (calls.ending() && ++pauses > pauses_at_end) return error_write_fault;
+      calls.pause();
+      continue;
+    }
+    if (done > chunk) done = chunk;
+    data += done * unit;
+    units -= done;
+  }
+  return 0;
+}
+
+}  // namespace console::windows

@@ -1,0 +1,63 @@
+#pragma once
+// What the Windows console's files share: the handles and modes found at
+// start, and what the control handler records.
+//
+//   console.cpp  start and restore, the control handler, keys, the language
+//   output.cpp   standard output and error: writes, clears, messages
+//   files.cpp    the word lists
+//   plain.cpp    the plain logic: text as UTF-16, the write loop
+//   winkeys.cpp  key events as PC key bytes (plain too)
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace console::windows {
+
+// What start found and changed. The control handler runs on a thread of its
+// own and reads this too; `changed` says whether there is anything to put
+// back, and is taken by whoever restores first.
+struct Console {
+  HANDLE in = INVALID_HANDLE_VALUE;
+  HANDLE out = INVALID_HANDLE_VALUE;
+  bool keys_from_console = false;        // standard input is the console's keyboard
+  bool text_to_console = false;          // standard output is the console's screen
+  HANDLE screen = INVALID_HANDLE_VALUE;  // where clears go: the screen buffer, or none
+  bool vt = false;                       // the screen takes VT sequences
+  DWORD in_mode = 0, screen_mode = 0;    // the modes found at start
+  bool in_changed = false, screen_changed = false;
+  volatile LONG changed = 0;
+  // What the control handler records: Ctrl-C (keys not raw), Ctrl-Break,
+  // the window closing (or logoff, shutdown). It wakes the key wait.
+  volatile LONG interrupted = 0;
+  volatile LONG quit = 0;
+  volatile LONG hung_up = 0;
+  HANDLE wake_event = nullptr;
+  HANDLE main_thread = nullptr;  // for cancelling its write
+  volatile LONG in_io = 0;       // the main thread waits in a write
+};
+extern Console con;
+
+bool is_console(HANDLE h, DWORD& mode);
+
+// Whether waits are bounded now: something that ends the game came.
+inline bool waits_bounded() { return con.interrupted != 0 || con.quit != 0 || con.hung_up != 0; }
+
+// The modes found at start back; safe from the handler's thread.
+void restore_modes();
+
+// UTF-8 to UTF-16 and back.
+std::wstring wide(std::string_view utf8);
+std::string utf8(std::wstring_view w);
+
+// Sets standard output up at start; the screen where clears go.
+void start_output();
+
+// Writes CP866 text's characters to a console: its clears among them.
+unsigned long write_console_text(HANDLE h, std::string_view cp866);
+
+}  // namespace console::windows
