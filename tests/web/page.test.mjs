@@ -187,8 +187,6 @@ describe('the page', () => {
   test('once loaded, the page plays offline', async () => {
     const context = await browser.newContext();
     const page = await h.open(context, server.url);
-    await h.until(page, () => navigator.serviceWorker.controller !== null ||
-      navigator.serviceWorker.ready.then(() => false), undefined, 20000).catch(() => undefined);
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.reload();  // now under the service worker
     await h.waitForKeyWait(page, 0);

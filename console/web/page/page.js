@@ -26,6 +26,12 @@
   const screenFont = '"Viselica Mono", "DejaVu Sans Mono", monospace';
   const decoder = new TextDecoder('ibm866');
   let terminal = null;
+  let early = [];  // what the game wrote before the terminal was made
+
+  function show(text) {
+    if (terminal) terminal.write(text);
+    else early.push(text);
+  }
 
   function makeTerminal() {
     terminal = new Terminal({
@@ -42,6 +48,8 @@
     });
     terminal.open($('terminal'));
     api.terminal = terminal;
+    for (const text of early) terminal.write(text);
+    early = [];
     terminal.focus();
   }
 
@@ -201,7 +209,7 @@
     const mods = (e.shiftKey ? shift : 0) | (e.altKey ? alt : 0) | (e.ctrlKey ? ctrl : 0) |
       (e.getModifierState && e.getModifierState('AltGraph') ? altgr : 0);
     send(`${mods}\t${e.code}\t${e.key}`);
-    terminal.focus();
+    if (terminal) terminal.focus();
   }, true);
 
   window.addEventListener('paste', (e) => {
@@ -231,7 +239,7 @@
     keys = [];
     api.exitStatus = status;
     $('again').classList.remove('off');
-    terminal.focus();
+    if (terminal) terminal.focus();
   }
 
   async function start() {
@@ -242,7 +250,7 @@
     api.output = [];
     api.exitStatus = null;
     $('again').classList.add('off');
-    terminal.reset();
+    if (terminal) terminal.reset();
     let wasm, sample;
     try {
       [wasm, sample] = await Promise.all([boot.wasm, boot.sample]);
@@ -264,7 +272,7 @@
       viselicaScreen(bytes) {
         if (run !== runs) return;
         for (const b of bytes) api.output.push(b);
-        terminal.write(decoder.decode(bytes));
+        show(decoder.decode(bytes));
       },
       viselicaNotice(text) {
         notice(list ? `${text}\n(список слов: ${list.name})` : text);
@@ -378,20 +386,22 @@
   async function main() {
     const link = new URLSearchParams(location.search).get('words');
     const keptList = link ? null : store.get();
-    await document.fonts.load(`16px ${screenFont}`).catch(() => undefined);
-    makeTerminal();
-    buildKeyboard();
-    controls();
+    const font = document.fonts.load(`16px ${screenFont}`).catch(() => undefined);
+    // The game starts while the terminal is made; its first frame waits for it.
+    let playing = true;
     if (link) {
       list = await linkedList(link);
-      showList();
-      if (!list) return;  // told on the page; the game does not play another list instead
+      playing = list !== null;  // else told on the page: no other list plays instead
     } else {
       const kept = await keptList;
       if (kept && kept.bytes) list = { name: kept.name, bytes: new Uint8Array(kept.bytes), kept: true };
-      showList();
     }
-    start();
+    if (playing) start();
+    await font;
+    makeTerminal();
+    buildKeyboard();
+    controls();
+    showList();
     if ('serviceWorker' in navigator && location.protocol !== 'file:')
       navigator.serviceWorker.register('sw.js').catch((e) => console.warn('service worker', e));
   }
