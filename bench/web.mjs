@@ -8,10 +8,12 @@
 //   memory the game's heap and wasm memory after 10,000 games, against after 10
 //
 //   node bench/web.mjs [runs]        (the built site: build/web/site, or VISELICA_SITE)
-// `runs` loads of each page (default 9), taken in turn, a fresh browser
-// context for every load, so that nothing comes from a cache; the load goal
-// is judged on the fastest of each (what a busy machine adds to a load is
-// noise, never less), the medians printed beside. Keys: medians of 60.
+// `runs` loads of each page (default 15), taken in pairs, a fresh browser
+// context for every load, so that nothing comes from a cache. The load goal
+// is judged on the median of the pairs' ratios, as the two loads of a pair
+// meet the same load on the machine; the main thread's busy time up to the
+// paint (Chromium's TaskDuration), which waits for no other process, is
+// given beside. Keys: medians of 60.
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -20,7 +22,7 @@ import { gzipSync } from 'node:zlib';
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 process.env.VISELICA_SITE ||= join(root, 'build/web/site');
 const h = await import(join(root, 'tests/web/harness.mjs'));
-const runs = Number(process.argv[2] || 9);
+const runs = Number(process.argv[2] || 15);
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const koshka = h.toCp866('кошка\n');
@@ -84,10 +86,14 @@ async function load(browser, url) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.addInitScript(probe);
   const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
   await page.goto(url);
   await h.until(page, () => window.bench.painted !== null);
   const painted = await page.evaluate(() => window.bench.painted);
-  return { context, page, painted };
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  const busy = 1000 * metrics.find((m) => m.name === 'TaskDuration').value;
+  return { context, page, painted, busy };
 }
 
 async function keys(page, count) {
@@ -140,22 +146,25 @@ try {
   const floorUrl = `${floorServer.url}floor.html`;
 
   const loads = { game: [], floor: [] };
+  const busy = { game: [], floor: [] };
+  const ratios = [];
   const keyTimes = { game: [], floor: [] };
   for (let i = 0; i < runs; i++) {
     for (const [name, url] of [['game', game], ['floor', floorUrl]]) {
       const run = await load(browser, url);
       loads[name].push(run.painted);
+      busy[name].push(run.busy);
       if (i === 0) keyTimes[name] = await keys(run.page, 60);
       await run.context.close();
     }
+    ratios.push(loads.game[i] / loads.floor[i]);
   }
   await floorServer.close();
   results.load = {
-    game_ms: Math.min(...loads.game), floor_ms: Math.min(...loads.floor),
-    game_median_ms: median(loads.game), floor_median_ms: median(loads.floor), runs: loads,
+    game_ms: median(loads.game), floor_ms: median(loads.floor), ratio: median(ratios),
+    game_busy_ms: median(busy.game), floor_busy_ms: median(busy.floor), runs: loads, busy,
   };
-  results.load.ratio = results.load.game_ms / results.load.floor_ms;
-  results.load.median_ratio = results.load.game_median_ms / results.load.floor_median_ms;
+  results.load.busy_ratio = results.load.game_busy_ms / results.load.floor_busy_ms;
   results.key = { game_ms: median(keyTimes.game), floor_ms: median(keyTimes.floor) };
   results.key.ratio = results.key.game_ms / results.key.floor_ms;
 
@@ -187,8 +196,9 @@ try {
 }
 
 const r = results;
-console.log(`load to first board: ${r.load.game_ms.toFixed(0)} ms, floor ${r.load.floor_ms.toFixed(0)} ms: ${r.load.ratio.toFixed(2)}x (goal <= 1.5x); ` +
-  `medians ${r.load.game_median_ms.toFixed(0)} and ${r.load.floor_median_ms.toFixed(0)} ms: ${r.load.median_ratio.toFixed(2)}x`);
+console.log(`load to first board: ${r.load.game_ms.toFixed(0)} ms, floor ${r.load.floor_ms.toFixed(0)} ms (medians); ` +
+  `pairs ${r.load.ratio.toFixed(2)}x (goal <= 1.5x); main thread busy ${r.load.game_busy_ms.toFixed(0)} and ` +
+  `${r.load.floor_busy_ms.toFixed(0)} ms: ${r.load.busy_ratio.toFixed(2)}x`);
 console.log(`key to next board:   ${r.key.game_ms.toFixed(1)} ms, floor ${r.key.floor_ms.toFixed(1)} ms: ${r.key.ratio.toFixed(2)}x (goal <= 1.2x)`);
 console.log(`bytes to load, gzip: ${r.bytes.total_kib.toFixed(1)} KiB (goal <= 256 KiB)`);
 for (const [name, f] of Object.entries(r.bytes.files))

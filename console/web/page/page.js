@@ -350,8 +350,10 @@
     'KeyL', 'Semicolon', 'Quote', 'KeyZ', 'KeyX', 'KeyC', 'KeyV', 'KeyB', 'KeyN', 'KeyM', 'Comma',
     'Period', 'Backquote'];
 
+  // Made the first time it is shown.
   function buildKeyboard() {
     const board = $('keyboard');
+    if (board.firstChild) return;
     let place = 0;
     for (const row of layout) {
       const line = document.createElement('div');
@@ -376,6 +378,7 @@
   }
 
   function showKeyboard(on) {
+    if (on) buildKeyboard();
     $('keyboard').hidden = !on;
     // The system's keyboard stays away while this one is shown.
     if (terminal.textarea) terminal.textarea.inputMode = on ? 'none' : '';
@@ -399,7 +402,6 @@
     if (playing) start();
     await font;
     makeTerminal();
-    buildKeyboard();
     controls();
     showList();
     if ('serviceWorker' in navigator && location.protocol !== 'file:')
