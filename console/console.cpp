@@ -182,7 +182,9 @@ class TextBuf : public std::streambuf {
     return emit(cp866);
   }
 
-  bool emit(std::string_view bytes) { return screen_ ? frame.text(bytes) : kept.append(bytes); }
+  bool emit(std::string_view bytes) const {
+    return screen_ ? frame.text(bytes) : kept.append(bytes);
+  }
 
   char area_[512];
   bool screen_ = false;

@@ -49,18 +49,19 @@ struct Output {
   bool socket = false;     // written with send, which need not block either
   bool may_block = false;  // no descriptor of its own: writes may block
   bool tty = false;        // a terminal: written in the foreground only
+  int foreground_at = -1;  // the count of SIGCONTs when it was last seen in it
   int error = 0;           // errno that failed the stream, 0 while none did
   int screen = -1;         // where clears go when standard output goes elsewhere
   std::string clear;       // what clears that terminal
   std::unique_ptr<Cp866Out> recode;  // CP866 to the terminal's encoding
 };
-Output out;
+Output output;
 
 void open_output() {
   struct stat st {};
   if (::fstat(STDOUT_FILENO, &st) != 0) return;
   if (S_ISSOCK(st.st_mode)) {
-    out.socket = true;
+    output.socket = true;
     return;
   }
   if (!S_ISFIFO(st.st_mode) && isatty(STDOUT_FILENO) == 0) return;  // files never block
@@ -68,9 +69,9 @@ void open_output() {
   const int fd =
       off_standard(::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd >= 0)
-    out.fd = fd;
+    output.fd = fd;
   else
-    out.may_block = true;  // no /proc, or not ours to open: writes block as they are
+    output.may_block = true;  // no /proc, or not ours to open: writes block as they are
 }
 
 // A closed standard descriptor is given /dev/null, so that no file the game
@@ -78,7 +79,7 @@ void open_output() {
 void fill_closed_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    if (fd == STDOUT_FILENO) out.error = EBADF;
+    if (fd == STDOUT_FILENO) output.error = EBADF;
     const int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
     if (null >= 0 && null != fd) {
       ::dup2(null, fd);
@@ -117,27 +118,27 @@ int off_standard(int fd) {
 
 std::string start_output(const std::string& codeset, platform::Screen& screen) {
   fill_closed_descriptors();
-  screen.terminal = out.error == 0 && isatty(STDOUT_FILENO) != 0;
+  screen.terminal = output.error == 0 && isatty(STDOUT_FILENO) != 0;
   try {
-    if (screen.terminal) out.recode = std::make_unique<Cp866Out>(codeset);
+    if (screen.terminal) output.recode = std::make_unique<Cp866Out>(codeset);
   } catch (const std::exception& e) {
     return std::string("viselica: ") + e.what();
   }
-  if (out.error == 0) open_output();
-  out.tty = screen.terminal;
+  if (output.error == 0) open_output();
+  output.tty = screen.terminal;
   // The terminal for clears when standard output goes elsewhere, never
   // blocking.
   const int screen_fd =
       screen.terminal
-          ? out.fd
+          ? output.fd
           : off_standard(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   const std::string clear = screen_fd >= 0 ? terminfo_clear(screen_fd) : std::string();
   if (screen.terminal) {
     screen.clear = clear;
     screen.can_clear = !clear.empty();
   } else {
-    out.screen = screen_fd;
-    out.clear = clear;
+    output.screen = screen_fd;
+    output.clear = clear;
   }
   return {};
 }
@@ -172,28 +173,34 @@ int write_fully(int fd, const char* data, std::size_t size, bool socket, bool ma
 
 namespace console::platform {
 
-using posix::out;
+using posix::output;
 
-void to_screen(std::string& text, std::string_view cp866) { out.recode->append(text, cp866); }
+void to_screen(std::string& out, std::string_view cp866) { output.recode->append(out, cp866); }
 
 bool write_out(const char* data, std::size_t size) {
-  if (out.error != 0) return false;
+  if (output.error != 0) return false;
   // Started in the background, the game stops before its first write to the
   // terminal, as a writer does under "stty tostop": fg then sends SIGCONT.
   // In a group whose stops the kernel drops, the write fails as it would.
-  while (out.tty && !posix::in_foreground(out.fd)) {
-    if (posix::waits_bounded() || posix::group_orphaned()) {
-      out.error = EIO;
-      return false;
+  // A game loses its terminal's foreground only while it is stopped (a shell
+  // takes the terminal back then), so it is asked again only after SIGCONT.
+  if (output.tty && output.foreground_at != posix::continues()) {
+    const int seen = posix::continues();
+    while (!posix::in_foreground(output.fd)) {
+      if (posix::waits_bounded() || posix::group_orphaned()) {
+        output.error = EIO;
+        return false;
+      }
+      (void)::kill(0, SIGTTOU);
     }
-    (void)::kill(0, SIGTTOU);
+    output.foreground_at = seen;
   }
-  out.error = posix::write_fully(out.fd, data, size, out.socket, out.may_block);
-  return out.error == 0;
+  output.error = posix::write_fully(output.fd, data, size, output.socket, output.may_block);
+  return output.error == 0;
 }
 
 std::string write_failure() {
-  switch (out.error) {
+  switch (output.error) {
     case 0: return {};
     case EPIPE: return "канал закрыт с другого конца";
     case ENOSPC: return "нет места на устройстве";
@@ -201,15 +208,15 @@ std::string write_failure() {
     case EIO: return "ошибка ввода-вывода";
     case EFBIG: return "файл слишком велик";
     case EAGAIN: return "вывод не принимает данные";
-    default: return "ошибка " + std::to_string(out.error) + " (" + std::strerror(out.error) + ")";
+    default: return "ошибка " + std::to_string(output.error) + " (" + std::strerror(output.error) + ")";
   }
 }
 
 void clear_screen() {
   // Only while the game owns the terminal: a game in the background leaves
   // the screen alone.
-  if (out.screen < 0 || !posix::in_foreground(out.screen)) return;
-  (void)posix::write_fully(out.screen, out.clear.data(), out.clear.size(), false, false);
+  if (output.screen < 0 || !posix::in_foreground(output.screen)) return;
+  (void)posix::write_fully(output.screen, output.clear.data(), output.clear.size(), false, false);
 }
 
 // ---- messages -------------------------------------------------------------------
@@ -232,8 +239,8 @@ bool write_text(std::string_view utf8_text) {
   } catch (const std::exception&) {
     text = utf8_text;  // no converter: the text as it is beats no text
   }
-  out.error = posix::write_fully(STDOUT_FILENO, text.data(), text.size(), false, false);
-  return out.error == 0;
+  output.error = posix::write_fully(STDOUT_FILENO, text.data(), text.size(), false, false);
+  return output.error == 0;
 }
 
 }  // namespace console::platform

@@ -52,6 +52,9 @@ bool waits_bounded();
 // redraw (after a stop, a resize): true once for each.
 bool redraw_wanted();
 bool take_redraw();
+// How many SIGCONTs have come: the game may have changed its terminal's
+// foreground only when this changes.
+int continues();
 // The read end of the self-pipe that the handlers write to; -1 without one.
 int wake_fd();
 void drain_wake();

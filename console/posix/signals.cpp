@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform.h"
 #include "posix.h"
@@ -36,6 +37,7 @@ volatile sig_atomic_t ending = 0;      // the signal that ends the program
 volatile sig_atomic_t hangup = 0;
 volatile sig_atomic_t stop_asked = 0;  // SIGTSTP
 volatile sig_atomic_t redraw = 0;      // after a stop, a resize
+volatile sig_atomic_t continued = 0;   // how many SIGCONTs came
 int wake_pipe[2] = {-1, -1};
 sigset_t caught;                       // the signals with on_signal as handler
 
@@ -49,6 +51,7 @@ extern "C" void on_signal(int sig) {
     redraw = 1;
   } else if (sig == SIGCONT) {
     redraw = 1;
+    continued = continued + 1;
     stop_asked = 0;  // as the kernel drops a stop that waits when SIGCONT comes
   } else if (ending == 0) {
     ending = sig;
@@ -126,22 +129,24 @@ alignas(16) char signal_stack[64 * 1024];
 // The stat line's parent and process group of `pid`; false when unreadable.
 bool parent_and_group(pid_t pid, pid_t& parent, pid_t& group) {
   char path[32];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  std::FILE* f = std::fopen(path, "re");
-  if (f == nullptr) return false;
+  (void)std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   char line[512];
-  const std::size_t n = std::fread(line, 1, sizeof line - 1, f);
-  std::fclose(f);
+  const ssize_t n = ::read(fd, line, sizeof line - 1);
+  (void)::close(fd);
+  if (n <= 0) return false;
   line[n] = '\0';
   // "pid (name) state ppid pgrp ...": the name may hold anything but ends at
   // the last ')'.
-  const char* end = nullptr;
-  for (const char* c = line; *c != '\0'; ++c)
-    if (*c == ')') end = c;
-  int p = 0, g = 0;
-  if (end == nullptr || std::sscanf(end + 1, " %*c %d %d", &p, &g) != 2) return false;
-  parent = p;
-  group = g;
+  const char* end = std::strrchr(line, ')');
+  if (end == nullptr || end[1] != ' ' || end[2] == '\0' || end[3] != ' ') return false;
+  char* rest = nullptr;
+  const long p = std::strtol(end + 4, &rest, 10);
+  const long g = std::strtol(rest, &rest, 10);
+  if (p < 0 || g <= 0) return false;
+  parent = static_cast<pid_t>(p);
+  group = static_cast<pid_t>(g);
   return true;
 }
 
@@ -240,6 +245,8 @@ bool take_redraw() {
   redraw = 0;
   return true;
 }
+
+int continues() { return continued; }
 
 int wake_fd() { return wake_pipe[0]; }
 

@@ -1,0 +1,209 @@
+"""What ends, stops or holds the game from outside, where it used to slip through:
+the quit key during a long word choice, a signal while output is stalled on a
+descriptor the game could not open afresh, a start in the background with
+the board bound for the terminal, a stop the kernel drops, and --help or
+--version that cannot write. Every run has a pseudo-terminal as its
+controlling terminal, given back as found, and every wait has a deadline."""
+
+import fcntl
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from hostile_test import (DEADLINE, LAUNCHER, VISELICA, WORD, Game, Terminal,  # noqa: E402
+                          end_of_run, state_of)
+
+
+def unread(fd):
+    return int.from_bytes(fcntl.ioctl(fd, termios.FIONREAD, bytes(4)), sys.byteorder)
+
+
+class WordChoice(unittest.TestCase):
+    def test_the_quit_key_ends_a_long_word_choice(self):
+        """A list far too long to read in the time, without a line feed: the
+        quit key typed during the counting pass ends the game at once."""
+        terminal = Terminal(self)
+        # Sparse: a terabyte of NUL bytes on no disk.
+        game = Game(self, terminal, words=lambda f: f.truncate(1 << 40))
+        game.until(terminal.is_raw, "the game never made its keys raw")
+        time.sleep(0.2)
+        self.assertIn(state_of(game.pid), ("R", "D"), "the game is not reading its list")
+        started = time.monotonic()
+        terminal.type(termios.tcgetattr(terminal.slave)[6][termios.VQUIT])
+        self.assertEqual(game.wait(), 1)
+        self.assertLess(time.monotonic() - started, 2)
+        end_of_run(self, terminal)
+
+    def test_keys_typed_during_the_choice_stay_for_the_game(self):
+        """A key read while the choice looks for the quit key is the game's next
+        key. Every line of this list has no letter, so the first key is the
+        end screen's."""
+        terminal = Terminal(self)
+        game = Game(self, terminal, words=lambda f: f.truncate(1 << 29))
+        game.until(terminal.is_raw, "the game never made its keys raw")
+        terminal.type("3")
+        self.assertEqual(game.wait(), 0)
+        self.assertIn("Вы выиграли".encode(), terminal.output())
+        end_of_run(self, terminal)
+
+
+class StalledOutput(unittest.TestCase):
+    def test_a_signal_ends_the_game_while_a_write_waits_on_a_pipe_it_shares(self):
+        """Run as another user, the game cannot open its output pipe afresh
+        without blocking; with nobody reading, each signal that ends the game
+        still ends it at once."""
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv to run the game as another user")
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGUSR1):
+            with self.subTest(signal.Signals(sig).name):
+                terminal = Terminal(self)
+                folder = tempfile.mkdtemp(prefix="viselica-signals-")
+                self.addCleanup(shutil.rmtree, folder, True)
+                os.chmod(folder, 0o755)
+                with open(os.path.join(folder, "word.txt"), "wb") as f:
+                    f.write(WORD.encode("cp866") + b"\r\n")
+                reader, writer = os.pipe()
+                self.addCleanup(os.close, reader)
+                keys = (WORD + "1").encode("cp866") * 2000
+                process = subprocess.Popen(
+                    ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", VISELICA],
+                    cwd=folder, stdin=subprocess.PIPE, stdout=writer, stderr=subprocess.DEVNULL,
+                    start_new_session=True)
+                os.close(writer)
+                self.addCleanup(lambda: (process.poll() is None and process.kill(), process.wait()))
+                process.stdin.write(keys)
+                process.stdin.close()
+                end = time.monotonic() + DEADLINE
+                # Full, or all but the last page's room, which a poll does not count.
+                while unread(reader) < 65536 - 4096 or state_of(process.pid) != "S":
+                    self.assertLess(time.monotonic(), end, "the output pipe never filled up")
+                    time.sleep(0.01)
+                fds = os.listdir(f"/proc/{process.pid}/fd")
+                pipe = os.readlink(f"/proc/{process.pid}/fd/1")
+                self.assertEqual([fd for fd in fds if os.readlink(f"/proc/{process.pid}/fd/{fd}")
+                                  == pipe], ["1"], "the game opened its output again")
+                os.kill(process.pid, sig)
+                started = time.monotonic()
+                status = process.wait(DEADLINE)
+                self.assertEqual(status, 1 if sig == signal.SIGHUP else -sig)
+                self.assertLess(time.monotonic() - started, 3)
+
+
+class Background(unittest.TestCase):
+    def test_started_in_the_background_it_draws_nothing(self):
+        """Keys and output on the terminal, started as a background job: the
+        game stops before its first write, with or without "stty tostop", and
+        the terminal keeps its settings and its screen."""
+        for tostop in (False, True):
+            with self.subTest(tostop=tostop):
+                terminal = Terminal(self)
+                if tostop:
+                    terminal.set_flag(termios.TOSTOP)
+                game = Game(self, terminal, mode="bg")
+                game.until(lambda: state_of(game.pid) == "T", "the game did not stop")
+                time.sleep(0.3)
+                self.assertEqual(state_of(game.pid), "T")
+                self.assertEqual(terminal.output(), b"")
+                self.assertEqual(terminal.settings(), terminal.before)
+
+
+class OrphanedStop(unittest.TestCase):
+    def test_a_stop_the_kernel_drops_leaves_the_terminal_alone(self):
+        """The game leads its session, so its group is orphaned and the kernel
+        drops its stops: the terminal's settings are not touched at all, and a
+        Ctrl-C typed right after the stop is a key like any other."""
+        if shutil.which("strace") is None:
+            self.skipTest("needs strace to see the terminal's settings change")
+        terminal = Terminal(self)
+        folder = tempfile.mkdtemp(prefix="viselica-signals-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "word.txt"), "wb") as f:
+            f.write(WORD.encode("cp866") + b"\r\n")
+        log = os.path.join(folder, "trace")
+        report_r, report_w = os.pipe()
+        self.addCleanup(os.close, report_r)
+        # strace leads the session and the game's group; its parent is elsewhere.
+        # LeakSanitizer cannot work under a tracer: no leak check in this run.
+        game_env = dict(os.environ, LC_ALL="C.UTF-8",
+                        ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        env = dict(os.environ, VISELICA_MODE="leader", VISELICA_ENV=json.dumps(game_env),
+                   LC_ALL="C.UTF-8")
+        launcher = subprocess.Popen(
+            [sys.executable, "-c", LAUNCHER, str(terminal.slave), str(report_w), "-", "/bin/sh",
+             "-c", 'exec strace -o "$0" -e trace=ioctl,read -e signal=TSTP,INT "$1"', log,
+             VISELICA],
+            cwd=folder, env=env, pass_fds=(terminal.slave, report_w),
+            stdin=terminal.slave, stdout=terminal.slave, stderr=subprocess.DEVNULL)
+        os.close(report_w)
+        self.addCleanup(lambda: (launcher.poll() is None and launcher.kill(), launcher.wait()))
+
+        def game_pid():
+            for entry in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    with open(f"/proc/{entry}/stat") as f:
+                        if int(f.read().rsplit(")", 1)[1].split()[1]) == launcher.pid:
+                            return int(entry)
+                except (OSError, ValueError, IndexError):
+                    pass
+            return None
+
+        end = time.monotonic() + DEADLINE
+        while not (terminal.is_raw() and "попыток: 10".encode() in terminal.output()):
+            self.assertLess(time.monotonic(), end, "no first board")
+            time.sleep(0.01)
+        pid = game_pid()
+        self.assertIsNotNone(pid)
+        os.kill(pid, signal.SIGTSTP)
+        terminal.type(b"\x03")
+        while "попыток: 9".encode() not in terminal.output():
+            self.assertLess(time.monotonic(), end, "the Ctrl-C was not taken as a key")
+            time.sleep(0.01)
+        self.assertNotEqual(state_of(pid), "T")
+        terminal.type(WORD + "3")
+        self.assertEqual(launcher.wait(DEADLINE), 0)
+        with open(log) as f:
+            trace = f.read()
+        after_stop = trace[trace.index("--- SIGTSTP"):trace.index('read(0, "\\3"')]
+        self.assertEqual(re.findall(r"ioctl\(0, (?:TCSETS|SNDCTL_TMR_START)", after_stop), [],
+                         after_stop)
+        self.assertNotIn("SIGINT", trace)
+        end_of_run(self, terminal)
+
+
+class Help(unittest.TestCase):
+    def test_a_failed_write_of_the_help_is_named(self):
+        """As the game names it: one line on standard error, status 1."""
+        for args, redirect, reason in [
+                (["--help"], "/dev/full", "нет места на устройстве"),
+                (["--version"], "/dev/full", "нет места на устройстве"),
+                (["--help"], None, "стандартный вывод закрыт"),
+                (["-h"], None, "стандартный вывод закрыт")]:
+            with self.subTest(args=args, redirect=redirect):
+                env = dict(os.environ, LC_ALL="C.UTF-8", LANG="ru_RU.UTF-8")
+                if redirect is None:
+                    got = subprocess.run([VISELICA, *args], stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                         env=env, timeout=DEADLINE,
+                                         preexec_fn=lambda: os.close(1))
+                else:
+                    with open(redirect, "wb") as out:
+                        got = subprocess.run([VISELICA, *args], stdin=subprocess.DEVNULL,
+                                             stdout=out, stderr=subprocess.PIPE, env=env,
+                                             timeout=DEADLINE)
+                self.assertEqual(got.returncode, 1)
+                err = got.stderr.decode()
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertTrue(err.startswith("viselica: ") and reason in err, err)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
