@@ -7,11 +7,11 @@ set(VISELICA_LINUX_GAME ${PROJECT_SOURCE_DIR}/build/default/game/viselica
     CACHE FILEPATH "The Linux build's viselica, whose output the page's must equal")
 
 function(viselica_web_test name script)
-  add_test(NAME ${name} COMMAND ${VISELICA_NODE} --test --test-reporter=spec
+  add_test(NAME ${name} COMMAND ${VISELICA_NODE} --test
            ${CMAKE_CURRENT_SOURCE_DIR}/web/${script})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "VISELICA_SITE=${PROJECT_BINARY_DIR}/site;VISELICA_LINUX_GAME=${VISELICA_LINUX_GAME};NODE_PATH=${PROJECT_SOURCE_DIR}/node_modules"
-    TIMEOUT 300 FAIL_REGULAR_EXPRESSION "# skipped [1-9]|# todo [1-9]")
+    TIMEOUT 300 FAIL_REGULAR_EXPRESSION "# (skipped|todo) [1-9]")
 endfunction()
 
 viselica_web_test(web_games games.test.mjs)
