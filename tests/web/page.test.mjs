@@ -93,6 +93,24 @@ describe('the page', () => {
     await context.close();
   });
 
+  test('a list dropped onto the page, in CP866, is named and plays from the next game', async () => {
+    const context = await browser.newContext();
+    const page = await h.open(context, `${server.url}?words=/lists/koshka.txt`);
+    const bytes = [...h.toCp866('дом\n')];
+    await page.evaluate((list) => {
+      const data = new DataTransfer();
+      data.items.add(new File([Uint8Array.from(list)], 'dos.txt', { type: 'text/plain' }));
+      document.getElementById('help').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, bytes);
+    await h.until(page, () => document.getElementById('list-name').textContent.includes('dos.txt'));
+    await typeAll(page, 'кошка');
+    await h.press(page, '1');
+    await h.until(page, () => new TextDecoder('ibm866').decode(Uint8Array.from(window.viselica.output))
+      .endsWith('Угаданные символы: ***\r\nОсталось попыток: 10\r\nНажмите русскую букву'));
+    await context.close();
+  });
+
   test('a list by link that cannot be fetched is told in one line, and no other list plays', async () => {
     const context = await browser.newContext();
     const page = await context.newPage();
