@@ -92,7 +92,7 @@
   // ---- word lists -----------------------------------------------------------------
 
   // The list this and the next runs play as word.txt; null for the sample.
-  let list = null;  // { name, bytes, kept }
+  let list = null;  // { name, bytes }
 
   const store = {
     open() {
@@ -134,7 +134,7 @@
   }
 
   async function chooseList(name, bytes) {
-    list = { name, bytes, kept: true };
+    list = { name, bytes };
     showList();
     putList(running);
     await store.put({ name, bytes });
@@ -152,9 +152,10 @@
   async function linkedList(url) {
     try {
       const bytes = await boot.words;
-      return { name: url, bytes, kept: false };
+      return { name: url, bytes };
     } catch (e) {
-      const why = e instanceof TypeError ? 'нет связи или сервер не разрешает' : e.message;
+      const why = e instanceof TypeError
+        ? 'нет связи с сервером, или он не даёт загружать его с этой страницы' : e.message;
       notice(`Не удалось загрузить список слов ${url}: ${why}.`);
       return null;
     }
@@ -397,7 +398,7 @@
       playing = list !== null;  // else told on the page: no other list plays instead
     } else {
       const kept = await keptList;
-      if (kept && kept.bytes) list = { name: kept.name, bytes: new Uint8Array(kept.bytes), kept: true };
+      if (kept && kept.bytes) list = { name: kept.name, bytes: new Uint8Array(kept.bytes) };
     }
     if (playing) start();
     await font;
