@@ -60,6 +60,37 @@ export async function serve(extra = {}) {
   };
 }
 
+// Python's http.server over the parent of the site, so that the page lives
+// under the sub-path /site/: a static server of someone else's, with no
+// headers of ours. In a process group of its own, ended by close().
+export async function pythonServer() {
+  const child = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
+    { cwd: join(site, '..'), stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  const close = () => new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) { resolve(); return; }
+    child.once('close', resolve);
+    try { process.kill(-child.pid, 'SIGTERM'); } catch { resolve(); }
+  });
+  try {
+    const port = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('http.server did not start in 20 s')), 20000);
+      let said = '';
+      child.stdout.on('data', (b) => {
+        said += b;
+        const m = /port (\d+)/.exec(said);
+        if (m) { clearTimeout(timer); resolve(Number(m[1])); }
+      });
+      child.stderr.resume();
+      child.on('error', (e) => { clearTimeout(timer); reject(e); });
+      child.on('close', () => { clearTimeout(timer); reject(new Error('http.server ended')); });
+    });
+    return { url: `http://127.0.0.1:${port}/site/`, close };
+  } catch (e) {
+    await close();
+    throw e;
+  }
+}
+
 // Debian's chromium, or the one VISELICA_CHROMIUM names.
 export function chromiumPath() {
   if (process.env.VISELICA_CHROMIUM) return process.env.VISELICA_CHROMIUM;

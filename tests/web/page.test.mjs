@@ -190,6 +190,24 @@ describe('the page', () => {
     await context.close();
   });
 
+  test('served by Python\'s http.server under a sub-path, the page plays', async () => {
+    const python = await h.pythonServer();
+    const context = await browser.newContext();
+    try {
+      const page = await h.open(context, python.url);
+      assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/);
+      // A word of the sample list: the key is a miss or a find.
+      const n = await page.evaluate(() => window.viselica.output.length);
+      await h.press(page, 'ъ');
+      await h.waitForKeyWait(page, n);
+      assert.match(await lastScreen(page), /Осталось попыток: (9|10)\r\nНажмите русскую букву$/);
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await context.close();
+      await python.close();
+    }
+  });
+
   test('the screen reader mode is switched on from the page', async () => {
     const context = await browser.newContext();
     const page = await h.open(context, server.url);
