@@ -1,3 +1,5 @@
+// CP866 and the locale's encoding, both ways, through iconv: the table the
+// terminal's text is converted by, one key's character, and UTF-8 messages.
 #include "recode.h"
 
 #include <iconv.h>

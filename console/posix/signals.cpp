@@ -124,7 +124,84 @@ constexpr int faults[] = {
 alignas(16) char signal_stack[64 * 1024];
 #endif
 
+}  // namespace
+
+void catch_signals(bool keys_raw) {
+  sigemptyset(&caught);
+  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wake_pipe[0] = off_standard(wake_pipe[0]);
+    wake_pipe[1] = off_standard(wake_pipe[1]);
+  } else {
+    wake_pipe[0] = wake_pipe[1] = -1;
+  }
+#ifndef VISELICA_FAULTS_TO_SANITIZER
+  stack_t stack{};
+  stack.ss_sp = signal_stack;
+  stack.ss_size = sizeof signal_stack;
+  sigaltstack(&stack, nullptr);
+#endif
+  for (const int sig : faults)
+    if (!ignored_at_start(sig)) set_handler(sig, on_fault, SA_ONSTACK);
+  for (const int sig : ending_signals) record(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) record(sig);
+  record(SIGHUP);
+  record(SIGWINCH, SA_RESTART);
+  record(SIGCONT, SA_RESTART);
+  // Stops are the shell's to make, unless they were ignored at start; with
+  // keys not raw there is nothing to give back first.
+  if (keys_raw) record(SIGTSTP);
+}
+
+int ending_signal() { return ending; }
+bool hung_up() { return hangup != 0; }
+bool waits_bounded() { return ending != 0 || hangup != 0; }
+bool redraw_wanted() { return redraw != 0 || stop_asked != 0; }
+
+bool take_redraw() {
+  if (redraw == 0) return false;
+  redraw = 0;
+  return true;
+}
+
+int continues() { return continued; }
+
+int wake_fd() { return wake_pipe[0]; }
+
+void drain_wake() {
+  char drained[64];
+  while (::read(wake_pipe[0], drained, sizeof drained) > 0) {
+  }
+}
+
+void hold_signals(sigset_t& old) { sigprocmask(SIG_BLOCK, &caught, &old); }
+void let_signals(const sigset_t& old) { sigprocmask(SIG_SETMASK, &old, nullptr); }
+
+void die_of(int sig) {
+  give_back();
+  set_default(sig);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  (void)raise(sig);
+  _exit(128 + sig);  // not reached: the signal's default action ends the program
+}
+
+}  // namespace console::posix
+
+namespace console::platform {
+
+bool ending() { return posix::ending_signal() != 0; }
+
+void die() { posix::die_of(posix::ending_signal()); }
+
+}  // namespace console::platform
+
+namespace console::posix {
+
 // ---- keys -----------------------------------------------------------------------
+
+namespace {
 
 // The stat line's parent and process group of `pid`; false when unreadable.
 bool parent_and_group(pid_t pid, pid_t& parent, pid_t& group) {
@@ -207,75 +284,4 @@ void make_stop() {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// ---- start and end --------------------------------------------------------------
-
-void catch_signals(bool keys_raw) {
-  sigemptyset(&caught);
-  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-    wake_pipe[0] = off_standard(wake_pipe[0]);
-    wake_pipe[1] = off_standard(wake_pipe[1]);
-  } else {
-    wake_pipe[0] = wake_pipe[1] = -1;
-  }
-#ifndef VISELICA_FAULTS_TO_SANITIZER
-  stack_t stack{};
-  stack.ss_sp = signal_stack;
-  stack.ss_size = sizeof signal_stack;
-  sigaltstack(&stack, nullptr);
-#endif
-  for (const int sig : faults)
-    if (!ignored_at_start(sig)) set_handler(sig, on_fault, SA_ONSTACK);
-  for (const int sig : ending_signals) record(sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) record(sig);
-  record(SIGHUP);
-  record(SIGWINCH, SA_RESTART);
-  record(SIGCONT, SA_RESTART);
-  // Stops are the shell's to make, unless they were ignored at start; with
-  // keys not raw there is nothing to give back first.
-  if (keys_raw) record(SIGTSTP);
-}
-
-int ending_signal() { return ending; }
-bool hung_up() { return hangup != 0; }
-bool waits_bounded() { return ending != 0 || hangup != 0; }
-bool redraw_wanted() { return redraw != 0 || stop_asked != 0; }
-
-bool take_redraw() {
-  if (redraw == 0) return false;
-  redraw = 0;
-  return true;
-}
-
-int continues() { return continued; }
-
-int wake_fd() { return wake_pipe[0]; }
-
-void drain_wake() {
-  char drained[64];
-  while (::read(wake_pipe[0], drained, sizeof drained) > 0) {
-  }
-}
-
-void hold_signals(sigset_t& old) { sigprocmask(SIG_BLOCK, &caught, &old); }
-void let_signals(const sigset_t& old) { sigprocmask(SIG_SETMASK, &old, nullptr); }
-
-void die_of(int sig) {
-  give_back();
-  set_default(sig);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  (void)raise(sig);
-  _exit(128 + sig);  // not reached: the signal's default action ends the program
-}
-
 }  // namespace console::posix
-
-namespace console::platform {
-
-bool ending() { return posix::ending_signal() != 0; }
-
-void die() { posix::die_of(posix::ending_signal()); }
-
-}  // namespace console::platform

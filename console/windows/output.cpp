@@ -35,11 +35,32 @@ std::string utf8(std::wstring_view w) {
   return s;
 }
 
-namespace {
-
 // A failed write's error code, ERROR_SUCCESS while none failed. After it
 // nothing more is written.
 DWORD out_error = ERROR_SUCCESS;
+
+// ---- start and end --------------------------------------------------------------
+
+void start_output() {
+  con.out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (con.out == nullptr || con.out == INVALID_HANDLE_VALUE) out_error = ERROR_INVALID_HANDLE;
+  DWORD mode = 0;
+  con.text_to_console = is_console(con.out, mode);
+  if (con.text_to_console) {
+    con.screen = con.out;
+  } else {
+    // Output goes elsewhere: clears still go to the console, if there is one.
+    con.screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+  }
+  if (con.screen != INVALID_HANDLE_VALUE && !is_console(con.screen, con.screen_mode)) {
+    if (con.screen != con.out) CloseHandle(con.screen);
+    con.screen = INVALID_HANDLE_VALUE;
+  }
+}
+
+namespace {
 
 // ---- output ---------------------------------------------------------------------
 
@@ -148,27 +169,6 @@ void wait_for_key() {
 }
 
 }  // namespace
-
-// ---- start and end --------------------------------------------------------------
-
-void start_output() {
-  con.out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (con.out == nullptr || con.out == INVALID_HANDLE_VALUE) out_error = ERROR_INVALID_HANDLE;
-  DWORD mode = 0;
-  con.text_to_console = is_console(con.out, mode);
-  if (con.text_to_console) {
-    con.screen = con.out;
-  } else {
-    // Output goes elsewhere: clears still go to the console, if there is one.
-    con.screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
-  }
-  if (con.screen != INVALID_HANDLE_VALUE && !is_console(con.screen, con.screen_mode)) {
-    if (con.screen != con.out) CloseHandle(con.screen);
-    con.screen = INVALID_HANDLE_VALUE;
-  }
-}
 
 }  // namespace console::windows
 
