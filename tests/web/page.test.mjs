@@ -162,7 +162,7 @@ describe('the page', () => {
     await context.close();
   });
 
-  test('on a touch screen the on-screen keyboard plays, and a paste gives its characters as keys', async () => {
+  test('on a touch screen the on-screen keyboard plays; a paste, an input method and a phone\'s keyboard give their characters as keys', async () => {
     const context = await browser.newContext({
       viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
     });
@@ -175,17 +175,32 @@ describe('the page', () => {
     await page.tap('#keyboard button[data-key="к"]');
     await page.evaluate(() => {
       const data = new DataTransfer();
-      data.setData('text/plain', 'ош');
-      window.viselica.terminal.textarea.dispatchEvent(
-        new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      data.setData('text/plain', 'о');
+      const input = window.viselica.terminal.textarea;
+      input.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      // An input method's composition: its end brings the text.
+      input.dispatchEvent(new CompositionEvent('compositionstart', { data: '', bubbles: true }));
+      input.dispatchEvent(new CompositionEvent('compositionupdate', { data: 'ш', bubbles: true }));
+      input.dispatchEvent(new InputEvent('input', { data: 'ш', inputType: 'insertCompositionText', bubbles: true }));
+      input.dispatchEvent(new CompositionEvent('compositionend', { data: 'ш', bubbles: true }));
     });
+    // A phone's own keyboard: its key event tells no key (229), its text
+    // comes as input to the terminal.
+    const before = await page.evaluate(() => window.viselica.output.length);
+    await page.evaluate(() => {
+      const input = window.viselica.terminal.textarea;
+      input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Unidentified', keyCode: 229, bubbles: true }));
+      input.value = 'ы';
+      input.dispatchEvent(new InputEvent('input', { data: 'ы', inputType: 'insertText', bubbles: true }));
+    });
+    await h.waitForKeyWait(page, before);
     await page.tap('#keyboard button[data-key="а"]');
     await page.tap('#keyboard button[data-key="3"]');
     await ended(page);
     const output = await page.evaluate(() => Array.from(window.viselica.output));
-    const linux = await h.linux(koshka, h.toCp866('якоша3').toString('latin1'));
+    const linux = await h.linux(koshka, h.toCp866('якошыа3').toString('latin1'));
     const got = h.withoutClears(output).toString('latin1');
-    assert.ok(got === linux.output.toString('latin1') || got === `${linux.output.toString('latin1')}\r\n`);
+    assert.equal(got.replace(/\r\n$/, ''), linux.output.toString('latin1').replace(/\r\n$/, ''));
     assert.equal(await page.evaluate(() => window.viselica.exitStatus), 0);
     await context.close();
   });

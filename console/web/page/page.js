@@ -48,6 +48,7 @@
     });
     terminal.open($('terminal'));
     api.terminal = terminal;
+
     for (const text of early) terminal.write(text);
     early = [];
     terminal.focus();
@@ -220,6 +221,23 @@
     const text = e.clipboardData ? e.clipboardData.getData('text/plain') : '';
     if (text) send(`${pasted}\t\t${text}`);
   }, true);
+
+  // The text of an input method or of a phone's own keyboard, whose key
+  // events tell no key (229): taken here, before xterm.js, whose own way
+  // with it (a diff of its input field) could give a key twice.
+  function typed(e, text) {
+    if (forPage(e.target)) return;
+    e.stopPropagation();
+    if (text) send(`${pasted}\t\t${text}`);
+    if (terminal && terminal.textarea) terminal.textarea.value = '';
+  }
+  window.addEventListener('input', (e) => {
+    if (e.inputType === 'insertText') typed(e, e.data);
+    else if (!forPage(e.target)) e.stopPropagation();  // a composition: its end brings the text
+  }, true);
+  window.addEventListener('compositionstart', (e) => { if (!forPage(e.target)) e.stopPropagation(); }, true);
+  window.addEventListener('compositionupdate', (e) => { if (!forPage(e.target)) e.stopPropagation(); }, true);
+  window.addEventListener('compositionend', (e) => typed(e, e.data), true);
 
   // ---- the program -------------------------------------------------------------
 
