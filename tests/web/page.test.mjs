@@ -11,8 +11,10 @@ import * as h from './harness.mjs';
 
 const koshka = h.toCp866('кошка\n');
 
-// The terminal's screen as text, line by line, trailing blanks cut.
-const screenLines = (page) => page.evaluate(() => {
+// The terminal's screen as text, line by line, trailing blanks cut, once it
+// has taken in all that it was given (xterm.js parses a write later).
+const screenLines = (page) => page.evaluate(async () => {
+  await new Promise((done) => window.viselica.terminal.write('', done));
   const buffer = window.viselica.terminal.buffer.active;
   const lines = [];
   for (let y = 0; y < buffer.length; y++) lines.push(buffer.getLine(y).translateToString(true));
@@ -246,8 +248,9 @@ describe('the page', () => {
     const before = server.counts.get(`${h.base}viselica.wasm`);
     await page.reload();
     await h.waitForKeyWait(page, 0);
+    const n = await page.evaluate(() => window.viselica.output.length);
     await h.press(page, 'я');
-    await h.waitForKeyWait(page, await page.evaluate(() => window.viselica.output.length) - 1);
+    await h.waitForKeyWait(page, n);
     assert.match(await lastScreen(page), /Осталось попыток: 9/);
     assert.equal(server.counts.get(`${h.base}viselica.wasm`), before);
     await context.close();
