@@ -107,6 +107,17 @@ int wait_for_room(int fd) {
   return 0;
 }
 
+// ---- messages -------------------------------------------------------------------
+
+// UTF-8 text in the locale's encoding.
+std::string in_locale(std::string_view utf8) {
+  try {
+    return from_utf8(utf8, locale_codeset());
+  } catch (const std::exception&) {
+    return std::string(utf8);  // no converter: the text as it is beats no text
+  }
+}
+
 }  // namespace
 
 int off_standard(int fd) {
@@ -222,23 +233,13 @@ void clear_screen() {
 // ---- messages -------------------------------------------------------------------
 
 void write_error(std::string_view utf8_line) {
-  std::string line;
-  try {
-    line = from_utf8(utf8_line, locale_codeset());
-  } catch (const std::exception&) {
-    line = utf8_line;  // no converter: the text as it is beats no text
-  }
+  std::string line = posix::in_locale(utf8_line);
   line += '\n';
   (void)posix::write_fully(STDERR_FILENO, line.data(), line.size(), false, false);
 }
 
 bool write_text(std::string_view utf8_text) {
-  std::string text;
-  try {
-    text = from_utf8(utf8_text, locale_codeset());
-  } catch (const std::exception&) {
-    text = utf8_text;  // no converter: the text as it is beats no text
-  }
+  const std::string text = posix::in_locale(utf8_text);
   output.error = posix::write_fully(STDOUT_FILENO, text.data(), text.size(), false, false);
   return output.error == 0;
 }

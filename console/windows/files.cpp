@@ -1,9 +1,4 @@
 // The Windows word lists: opened as disk files only, read as raw bytes.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
 
@@ -11,33 +6,13 @@
 #include <climits>
 #include <string>
 
+#include "win.h"
 #include "words.h"
 
 namespace words::files {
-namespace {
-
-std::wstring wide(const char* utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8, -1, w.data(), n);
-  w.resize(w.size() - 1);  // the NUL
-  return w;
-}
-
-std::string utf8(const std::wstring& w) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr,
-                                    0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-  return s;
-}
-
-}  // namespace
 
 int open_list(const char* path) {
-  const std::wstring name = wide(path);
+  const std::wstring name = console::windows::wide(path);
   const int fd = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
     const DWORD attributes = GetFileAttributesW(name.c_str());
@@ -77,7 +52,7 @@ std::string sample_list() {
   }
   const std::size_t folder = self.find_last_of(L"\\/");
   if (folder == std::wstring::npos) return {};
-  return utf8(self.substr(0, folder + 1) + L"word.txt");
+  return console::windows::utf8(self.substr(0, folder + 1) + L"word.txt");
 }
 
 }  // namespace words::files

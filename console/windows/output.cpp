@@ -14,27 +14,6 @@
 
 namespace console::windows {
 
-std::wstring wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-  return w;
-}
-
-std::string utf8(std::wstring_view w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr,
-                                    0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-  return s;
-}
-
 // A failed write's error code, ERROR_SUCCESS while none failed. After it
 // nothing more is written.
 DWORD out_error = ERROR_SUCCESS;
@@ -64,29 +43,30 @@ namespace {
 
 // ---- output ---------------------------------------------------------------------
 
-// The main thread's writes, marked as waits the control handler may cancel.
-bool write_file(void* h, const char* data, unsigned long units, unsigned long& done,
-                unsigned long& error) {
+// A write of the main thread's, marked as a wait the control handler may
+// cancel.
+template <typename Write>
+bool marked(Write write, unsigned long& done, unsigned long& error) {
   DWORD n = 0;
   InterlockedExchange(&con.in_io, 1);
-  const bool written = WriteFile(h, data, units, &n, nullptr) != 0;
+  const bool written = write(&n);
   InterlockedExchange(&con.in_io, 0);
   done = n;
   error = written ? 0 : GetLastError();
   return written;
 }
 
+bool write_file(void* h, const char* data, unsigned long units, unsigned long& done,
+                unsigned long& error) {
+  return marked([&](DWORD* n) { return WriteFile(h, data, units, n, nullptr) != 0; }, done, error);
+}
+
 bool write_console(void* h, const char* data, unsigned long units, unsigned long& done,
                    unsigned long& error) {
   wchar_t text[0x4000];  // the loop's most units a call; copied for wchar_t's alignment
   std::memcpy(text, data, units * sizeof(wchar_t));
-  DWORD n = 0;
-  InterlockedExchange(&con.in_io, 1);
-  const bool written = WriteConsoleW(h, text, units, &n, nullptr) != 0;
-  InterlockedExchange(&con.in_io, 0);
-  done = n;
-  error = written ? 0 : GetLastError();
-  return written;
+  return marked([&](DWORD* n) { return WriteConsoleW(h, text, units, n, nullptr) != 0; }, done,
+                error);
 }
 
 constexpr WriteCalls file_calls{write_file, [] { Sleep(10); }, waits_bounded};

@@ -51,8 +51,23 @@ inline bool waits_bounded() { return con.interrupted != 0 || con.quit != 0 || co
 void restore_modes();
 
 // UTF-8 to UTF-16 and back.
-std::wstring wide(std::string_view utf8);
-std::string utf8(std::wstring_view w);
+inline std::wstring wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const auto size = static_cast<int>(utf8.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, w.data(), n);
+  return w;
+}
+
+inline std::string utf8(std::wstring_view w) {
+  if (w.empty()) return {};
+  const auto size = static_cast<int>(w.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), size, s.data(), n, nullptr, nullptr);
+  return s;
+}
 
 // Sets standard output up at start; the screen where clears go.
 void start_output();
