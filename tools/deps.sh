@@ -32,6 +32,7 @@ fi
 
 # The page's terminal and the browser driver, at the versions package-lock.json
 # pins; installed again only when the lock has changed since.
+cd "$(dirname "$0")/.."
 if [ "${1:-}" = test ] && ! cmp -s package-lock.json node_modules/.installed-lock 2>/dev/null; then
   npm ci >&2
   cp package-lock.json node_modules/.installed-lock
