@@ -9,6 +9,11 @@ if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/install-windows.cmake)
   return()
 endif()
+# The web page is a static site instead.
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/install-web.cmake)
+  return()
+endif()
 
 include(GNUInstallDirs)
 

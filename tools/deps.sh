@@ -10,6 +10,10 @@ if [ "${1:-}" = test ]; then
   need="$need lintian desktop-file-utils strace mandoc icoutils devscripts"
   # The Windows game: cross-built, then tested under wine (zip for its package).
   need="$need g++-mingw-w64-x86-64 wine wine64"
+  # The web page: compiled with emscripten, played in headless Chromium; DejaVu
+  # gives the page's own text a Cyrillic font there.
+  need="$need emscripten chromium fonts-dejavu-core"
+  command -v npm >/dev/null 2>&1 || need="$need nodejs npm"
 fi
 
 missing=""
@@ -17,11 +21,19 @@ for pkg in $need; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
     missing="$missing $pkg"
 done
-[ -z "$missing" ] && exit 0
+if [ -n "$missing" ]; then
+  echo "installing:$missing" >&2
+  as_root=""
+  [ "$(id -u)" -eq 0 ] || as_root=sudo
+  $as_root apt-get update -qq
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing
+fi
 
-echo "installing:$missing" >&2
-as_root=""
-[ "$(id -u)" -eq 0 ] || as_root=sudo
-$as_root apt-get update -qq
-# shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing
+# The page's terminal and the browser driver, at the versions package-lock.json
+# pins; installed again only when the lock has changed since.
+cd "$(dirname "$0")/.."
+if [ "${1:-}" = test ] && ! cmp -s package-lock.json node_modules/.installed-lock 2>/dev/null; then
+  npm ci >&2
+  cp package-lock.json node_modules/.installed-lock
+fi

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Builds with g++, with clang++ and for Windows (warnings are errors in all) and
-# runs every test. Each stage is named as it starts and its output is kept back
-# unless it fails; then it is shown whole. The last line is "N passed, N
-# failed": every test of a ctest run counts, and every other stage counts as one.
+# Builds with g++, with clang++, for Windows and for the web page (warnings
+# are errors in all) and runs every test. Each stage is named as it starts and
+# its output is kept back unless it fails; then it is shown whole. The last
+# line is "N passed, N failed": every test of a ctest run counts, and every
+# other stage counts as one.
 set -u
 cd "$(dirname "$0")/.." || exit 1
 log=$(mktemp -d)
@@ -121,6 +122,22 @@ if stage "build for Windows with mingw-w64 (windows preset)" build windows; then
   tests windows
 else
   not_run "ctest --preset windows" "the build failed"
+fi
+
+# The web page, compiled to WebAssembly with emscripten (warnings are errors
+# there too), played in headless Chromium; its games are compared with the g++
+# build's, and the site is zipped as it would be published.
+web() {
+  build web && cpack --preset web
+}
+if stage "build the web page with emscripten (web preset)" web; then
+  if [ "$built_default" = yes ]; then
+    tests web
+  else
+    not_run "ctest --preset web" "the g++ build, whose games the page's must equal, failed"
+  fi
+else
+  not_run "ctest --preset web" "the build failed"
 fi
 
 # The whole suite again under AddressSanitizer, LeakSanitizer and

@@ -1,0 +1,49 @@
+# The web page is a static site in <build>/site: the page, the game's .js and
+# .wasm, the sample list, the font and the terminal's files from node_modules
+# (`npm ci` puts them there, at the versions package-lock.json pins). Any
+# static server serves it, from a sub-path too. `cpack --preset web` makes
+# viselica-<version>-web.zip of it.
+
+set(VISELICA_SITE ${PROJECT_BINARY_DIR}/site)
+set(page_dir ${PROJECT_SOURCE_DIR}/console/web/page)
+set(modules ${PROJECT_SOURCE_DIR}/node_modules)
+foreach(file @xterm/xterm/lib/xterm.js @xterm/xterm/css/xterm.css)
+  if(NOT EXISTS ${modules}/${file})
+    message(FATAL_ERROR "${modules}/${file} is missing: run `npm ci` in ${PROJECT_SOURCE_DIR}")
+  endif()
+endforeach()
+
+# Copied as they are: the page's own files, then the terminal's.
+set(page_files index.html viselica.css page.js dejavu-mono.woff2 LICENSE-DejaVu.txt)
+set(site_sources)
+set(site_files)
+foreach(file ${page_files})
+  list(APPEND site_sources ${page_dir}/${file})
+  list(APPEND site_files ${file})
+endforeach()
+list(APPEND site_sources ${modules}/@xterm/xterm/lib/xterm.js ${modules}/@xterm/xterm/css/xterm.css
+     ${PROJECT_SOURCE_DIR}/word.txt)
+list(APPEND site_files xterm.js xterm.css word.txt viselica.js viselica.wasm)
+
+add_custom_target(site ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VISELICA_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${site_sources} ${VISELICA_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:viselica>
+          $<TARGET_FILE_DIR:viselica>/viselica.wasm ${VISELICA_SITE}
+  # The service worker keeps every file for offline play.
+  COMMAND ${CMAKE_COMMAND} -DSITE=${VISELICA_SITE} -DTEMPLATE=${page_dir}/sw.js.in
+          -DVERSION=${PROJECT_VERSION} "-DFILES=${site_files}"
+          -P ${page_dir}/service-worker.cmake
+  DEPENDS viselica ${site_sources} ${page_dir}/sw.js.in ${page_dir}/service-worker.cmake
+  COMMENT "The web page in ${VISELICA_SITE}"
+  VERBATIM)
+
+install(DIRECTORY ${VISELICA_SITE}/ DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME viselica)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hangman game for the text console, in Russian, in a web page")
+set(CPACK_PACKAGE_FILE_NAME viselica-${PROJECT_VERSION}-web)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+include(CPack)

@@ -1,0 +1,142 @@
+// The console in a web page: the game compiled to WebAssembly, its screen a
+// terminal emulator in the page, its keys the browser's key events.
+// console/web is the only place with <emscripten.h>.
+//
+// Sections, in the order of platform.h:
+//   the page's side  what the page's script gives the program (EM_JS)
+//   start and end    nothing to set up or give back: the page keeps its terminal
+//   output           the bytes of a frame, handed to the page once a frame
+//   keys             one event awaited at a time, mapped by webkeys
+//   messages         errors shown on the page
+//   benchmarks       the heap in use
+//
+// Only the key read awaits the page (ASYNCIFY), and it is reached by direct
+// calls alone from getch: an await below an indirect call (a streambuf's
+// virtual overflow, say) would stop the program, since ASYNCIFY leaves the
+// indirect calls uninstrumented. The clock needs nothing here: emscripten's
+// time() is the page's Date.now().
+
+#include <emscripten.h>
+#include <malloc.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "cp866.h"
+#include "platform.h"
+#include "webkeys.h"
+
+// ---- the page's side ---------------------------------------------------------
+
+// Hands the page `size` CP866 bytes for its terminal.
+EM_JS(void, viselica_screen, (const char* data, std::size_t size), {
+  Module.viselicaScreen(HEAPU8.slice(data, data + size));
+});
+
+// A line of UTF-8 text for the page to show beside the terminal.
+EM_JS(void, viselica_notice, (const char* data, std::size_t size), {
+  Module.viselicaNotice(UTF8ToString(data, size));
+});
+
+// Waits for the next key event and leaves it in `buffer` packed as
+// "mods<TAB>code<TAB>key", in UTF-8 (cut to `size` - 1 bytes); its length.
+EM_ASYNC_JS(int, viselica_next_key, (char* buffer, int size), {
+  const packed = await Module.viselicaNextKey();
+  return stringToUTF8(packed, buffer, size);
+});
+
+namespace console::platform {
+namespace {
+
+// Key bytes of the last event not yet read: the scan code after a 0, a paste.
+std::string keys_ahead;
+std::size_t next_ahead = 0;
+
+std::string cp866_of(std::string_view utf8) {
+  const std::string text(utf8);  // utf8_next reads up to a NUL
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const long cp = utf8_next(text.c_str(), i);
+    const int byte = cp < 0 ? -1 : cp866_byte_of(static_cast<char32_t>(cp));
+    if (cp == '\n') out += '\r';
+    out += static_cast<char>(byte < 0 ? '?' : byte);
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- start and end -------------------------------------------------------------
+
+std::string start(Screen& screen) {
+  // The page's terminal: it shows CP866 decoded, goes to a new line only on
+  // CR LF, and clears among the text.
+  screen.terminal = true;
+  screen.adds_cr = false;
+  screen.can_clear = true;
+  screen.clear = "\x1b[H\x1b[2J";
+  return {};
+}
+
+void restore() {}  // the terminal keeps the last screen, as a console does
+
+bool ending() { return false; }  // a page sends no signals; closing it ends all at once
+
+void die() { std::_Exit(1); }
+
+// ---- output ----------------------------------------------------------------------
+
+void to_screen(std::string& out, std::string_view cp866) { out.append(cp866); }
+
+bool write_out(const char* data, std::size_t size) {
+  viselica_screen(data, size);
+  return true;
+}
+
+std::string write_failure() { return {}; }
+
+void clear_screen() {}  // standard output is the page's terminal, cleared among the text
+
+// ---- keys ------------------------------------------------------------------------
+
+int read_key() {
+  while (next_ahead == keys_ahead.size()) {
+    char packed[4096];
+    const int size = viselica_next_key(packed, sizeof packed);
+    keys_ahead = webkeys::key_bytes(std::string_view(packed, static_cast<std::size_t>(size)));
+    next_ahead = 0;
+  }
+  return static_cast<unsigned char>(keys_ahead[next_ahead++]);
+}
+
+int check() { return 0; }  // no key ends a game here, and nothing else stops one
+
+std::string quit_key_name(bool& terminal_setting) {
+  terminal_setting = false;
+  return {};  // the page closes instead
+}
+
+// ---- messages --------------------------------------------------------------------
+
+std::string system_language() { return "ru_RU"; }
+
+void write_error(std::string_view utf8_line) {
+  viselica_notice(utf8_line.data(), utf8_line.size());
+}
+
+bool write_text(std::string_view utf8_text) {
+  const std::string bytes = cp866_of(utf8_text);
+  viselica_screen(bytes.data(), bytes.size());
+  return true;
+}
+
+}  // namespace console::platform
+
+// ---- benchmarks --------------------------------------------------------------------
+
+// The bytes of the program's heap in use, for the page's memory benchmark.
+extern "C" EMSCRIPTEN_KEEPALIVE std::size_t viselica_heap_in_use() {
+  return static_cast<std::size_t>(mallinfo().uordblks);
+}

@@ -1,0 +1,18 @@
+# Tests of the web page, run on Linux: the built site served on loopback and
+# played in headless Chromium (Debian's chromium, driven by playwright-core
+# from node_modules). The games are compared byte for byte with the Linux
+# build's redirected output: VISELICA_LINUX_GAME names that build's program.
+find_program(VISELICA_NODE node REQUIRED)
+set(VISELICA_LINUX_GAME ${PROJECT_SOURCE_DIR}/build/default/game/viselica
+    CACHE FILEPATH "The Linux build's viselica, whose output the page's must equal")
+
+function(viselica_web_test name script)
+  add_test(NAME ${name} COMMAND ${VISELICA_NODE} --test
+           ${CMAKE_CURRENT_SOURCE_DIR}/web/${script})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "VISELICA_SITE=${PROJECT_BINARY_DIR}/site;VISELICA_LINUX_GAME=${VISELICA_LINUX_GAME};NODE_PATH=${PROJECT_SOURCE_DIR}/node_modules"
+    TIMEOUT 300 FAIL_REGULAR_EXPRESSION "# (skipped|todo) [1-9]")
+endfunction()
+
+viselica_web_test(web_games games.test.mjs)
+viselica_web_test(web_page page.test.mjs)

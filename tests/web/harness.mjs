@@ -1,0 +1,238 @@
+// What the browser tests share: the built site served on loopback under a
+// sub-path, headless Chromium driven by playwright-core, key presses as a
+// ЙЦУКЕН keyboard sends them, and the Linux build's output for the same game.
+// Every wait has a deadline; the server lives in this process and the
+// browser in a process group of its own, and both end with the test.
+
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { delimiter, extname, join, normalize } from 'node:path';
+
+const require = createRequire(import.meta.url);
+const { chromium } = require('playwright-core');
+
+export const site = process.env.VISELICA_SITE;
+export const linuxGame = process.env.VISELICA_LINUX_GAME;
+if (!site || !existsSync(join(site, 'index.html'))) throw new Error(`no site in VISELICA_SITE (${site})`);
+
+// The page lives under a sub-path, as it may on any host.
+export const base = '/games/viselica/';
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.woff2': 'font/woff2', '.txt': 'text/plain',
+};
+
+// A static server with no special headers. `extra` maps a path to a body
+// (or to a status number, or to { type, body }) for the lists a test gives by
+// link and the pages a benchmark compares with.
+export async function serve(extra = {}) {
+  const counts = new Map();
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    counts.set(path, (counts.get(path) || 0) + 1);
+    if (path in extra) {
+      const body = extra[path];
+      if (typeof body === 'number') { res.writeHead(body); res.end(); return; }
+      const page = typeof body === 'object' && !Buffer.isBuffer(body);
+      res.writeHead(200, { 'Content-Type': page ? body.type : 'text/plain' });
+      res.end(page ? body.body : body);
+      return;
+    }
+    if (!path.startsWith(base)) { res.writeHead(404); res.end(); return; }
+    let file = normalize(join(site, path.slice(base.length)));
+    if (!file.startsWith(normalize(site))) { res.writeHead(403); res.end(); return; }
+    if (existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
+    if (!existsSync(file)) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}${base}`;
+  return {
+    url,
+    origin: `http://127.0.0.1:${server.address().port}`,
+    counts,
+    close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
+  };
+}
+
+// Python's http.server over the parent of the site, so that the page lives
+// under the sub-path /site/: a static server of someone else's, with no
+// headers of ours. In a process group of its own, ended by close().
+export async function pythonServer() {
+  const child = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
+    { cwd: join(site, '..'), stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  const close = () => new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) { resolve(); return; }
+    child.once('close', resolve);
+    try { process.kill(-child.pid, 'SIGTERM'); } catch { resolve(); }
+  });
+  try {
+    const port = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('http.server did not start in 20 s')), 20000);
+      let said = '';
+      child.stdout.on('data', (b) => {
+        said += b;
+        const m = /port (\d+)/.exec(said);
+        if (m) { clearTimeout(timer); resolve(Number(m[1])); }
+      });
+      child.stderr.resume();
+      child.on('error', (e) => { clearTimeout(timer); reject(e); });
+      child.on('close', () => { clearTimeout(timer); reject(new Error('http.server ended')); });
+    });
+    return { url: `http://127.0.0.1:${port}/site/`, close };
+  } catch (e) {
+    await close();
+    throw e;
+  }
+}
+
+// Debian's chromium, or the one VISELICA_CHROMIUM names.
+export function chromiumPath() {
+  if (process.env.VISELICA_CHROMIUM) return process.env.VISELICA_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+      const path = join(dir, name);
+      if (existsSync(path)) return path;
+    }
+  }
+  throw new Error('no chromium on PATH (set VISELICA_CHROMIUM)');
+}
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    // Its sandbox needs a user other than root.
+    chromiumSandbox: !(process.getuid && process.getuid() === 0),
+    timeout: 60000,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--disable-default-apps',
+      '--disable-features=Translate,MediaRouter,OptimizationHints'],
+  });
+}
+
+// Waits until `test` (run in the page) is true; fails after `ms`.
+export async function until(page, test, arg, ms = 20000) {
+  await page.waitForFunction(test, arg, { timeout: ms, polling: 20 });
+}
+
+// Opens the page and waits for the first board.
+export async function open(context, url) {
+  const page = await context.newPage();
+  page.setDefaultTimeout(20000);
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.problems = problems;
+  await page.goto(url, { waitUntil: 'load' });
+  await waitForKeyWait(page, 0);
+  return page;
+}
+
+// The number of key reads the page has waited for, as the frames show:
+// every frame reaches the page right before a key wait.
+export async function waitForKeyWait(page, previousLength) {
+  await until(page, (n) => window.viselica && (window.viselica.output.length > n ||
+    window.viselica.exitStatus !== null), previousLength);
+}
+
+// ---- keys ---------------------------------------------------------------------------
+
+// The ЙЦУКЕН layout: the key each Cyrillic letter sits on.
+const jcuken = 'йцукенгшщзхъфывапролджэячсмитьбюё';
+const jcukenCodes = ['KeyQ', 'KeyW', 'KeyE', 'KeyR', 'KeyT', 'KeyY', 'KeyU', 'KeyI', 'KeyO',
+  'KeyP', 'BracketLeft', 'BracketRight', 'KeyA', 'KeyS', 'KeyD', 'KeyF', 'KeyG', 'KeyH', 'KeyJ',
+  'KeyK', 'KeyL', 'Semicolon', 'Quote', 'KeyZ', 'KeyX', 'KeyC', 'KeyV', 'KeyB', 'KeyN', 'KeyM',
+  'Comma', 'Period', 'Backquote'];
+
+const named = {
+  Enter: ['Enter', 13, '\r'], Escape: ['Escape', 27], Backspace: ['Backspace', 8], Tab: ['Tab', 9],
+  ArrowLeft: ['ArrowLeft', 37], ArrowUp: ['ArrowUp', 38], ArrowRight: ['ArrowRight', 39],
+  ArrowDown: ['ArrowDown', 40], Home: ['Home', 36], End: ['End', 35], PageUp: ['PageUp', 33],
+  PageDown: ['PageDown', 34], Insert: ['Insert', 45], Delete: ['Delete', 46],
+};
+for (let n = 1; n <= 12; n++) named[`F${n}`] = [`F${n}`, 111 + n];
+
+// The code, key and virtual key code of `key`: a character or a key's name.
+function describe(key) {
+  if (named[key]) {
+    const [code, vk, text] = named[key];
+    return { code, key, vk, text };
+  }
+  const lower = key.toLowerCase();
+  const at = jcuken.indexOf(lower);
+  if (at >= 0) {
+    const code = jcukenCodes[at];
+    return { code, key, vk: code.startsWith('Key') ? code.charCodeAt(3) : 0xBA, text: key };
+  }
+  if (/^[a-z]$/i.test(key)) {
+    return { code: `Key${key.toUpperCase()}`, key, vk: key.toUpperCase().charCodeAt(0), text: key };
+  }
+  if (/^[0-9]$/.test(key)) return { code: `Digit${key}`, key, vk: key.charCodeAt(0), text: key };
+  if (key === ' ') return { code: 'Space', key, vk: 32, text: key };
+  throw new Error(`no key for ${JSON.stringify(key)}`);
+}
+
+// Presses one key as a keyboard does, through the browser's input pipeline:
+// `mods` holds 'Alt', 'Control', 'Shift'. With a modifier but Shift no text
+// is typed, as on a real keyboard.
+export async function press(page, key, mods = []) {
+  const cdp = page.cdp || (page.cdp = await page.context().newCDPSession(page));
+  const d = describe(key);
+  const modifiers = (mods.includes('Alt') ? 1 : 0) | (mods.includes('Control') ? 2 : 0) |
+    (mods.includes('Shift') ? 8 : 0);
+  const typing = d.text !== undefined && !mods.includes('Alt') && !mods.includes('Control');
+  await cdp.send('Input.dispatchKeyEvent', {
+    type: typing ? 'keyDown' : 'rawKeyDown', modifiers, key: d.key, code: d.code,
+    windowsVirtualKeyCode: d.vk, ...(typing ? { text: d.text, unmodifiedText: d.text } : {}),
+  });
+  await cdp.send('Input.dispatchKeyEvent', {
+    type: 'keyUp', modifiers, key: d.key, code: d.code, windowsVirtualKeyCode: d.vk,
+  });
+}
+
+// ---- the Linux build -----------------------------------------------------------------
+
+// What the Linux game writes to a redirected stdout, given `list` as its
+// word.txt and `keys` on standard input; its exit status.
+export function linux(list, keys) {
+  if (!linuxGame || !existsSync(linuxGame)) throw new Error(`no Linux game in VISELICA_LINUX_GAME (${linuxGame})`);
+  const dir = mkdtempSync(join(tmpdir(), 'viselica-web-'));
+  writeFileSync(join(dir, 'word.txt'), list);
+  return new Promise((resolve, reject) => {
+    const child = spawn(linuxGame, [], { cwd: dir, stdio: ['pipe', 'pipe', 'pipe'], detached: true });
+    const out = [];
+    const timer = setTimeout(() => { try { process.kill(-child.pid, 'SIGKILL'); } catch {} }, 20000);
+    child.stdout.on('data', (b) => out.push(b));
+    child.stderr.resume();
+    child.on('error', reject);
+    child.on('close', (status) => {
+      clearTimeout(timer);
+      rmSync(dir, { recursive: true, force: true });
+      resolve({ output: Buffer.concat(out), status });
+    });
+    child.stdin.on('error', () => {});
+    child.stdin.end(Buffer.from(keys, 'latin1'));
+  });
+}
+
+// The page's output with its clears taken out.
+export function withoutClears(bytes) {
+  return Buffer.from(Buffer.from(bytes).toString('latin1').split('\x1b[H\x1b[2J').join(''), 'latin1');
+}
+
+// CP866 bytes of a text (the test lists and keys).
+const cp866 = new TextDecoder('ibm866');
+const upper = [...cp866.decode(Uint8Array.from({ length: 128 }, (_, i) => 0x80 + i))];
+export function toCp866(text) {
+  return Buffer.from([...text].map((ch) => {
+    const at = upper.indexOf(ch);
+    if (at >= 0) return 0x80 + at;
+    if (ch.charCodeAt(0) < 0x80) return ch.charCodeAt(0);
+    throw new Error(`not in CP866: ${ch}`);
+  }));
+}
