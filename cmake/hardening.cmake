@@ -3,11 +3,12 @@
 # format checks, RELRO with BIND_NOW), and a position-independent executable
 # whatever the compiler's default. Its -g and -O2 are left to the build type.
 # Not for a Debug build, where _FORTIFY_SOURCE has no optimiser to work with
-# (and the sanitizers bring their own checks), nor for the Windows game.
+# (and the sanitizers bring their own checks), nor for the Windows game and
+# the web page, whose WebAssembly has no native stack or loader to harden.
 
 option(VISELICA_HARDEN "Build with Debian's hardening flags (dpkg-buildflags)" ON)
 set(VISELICA_HARDENED OFF)
-if(NOT VISELICA_HARDEN OR WIN32 OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+if(NOT VISELICA_HARDEN OR WIN32 OR EMSCRIPTEN OR CMAKE_BUILD_TYPE STREQUAL "Debug")
   return()
 endif()
 
