@@ -88,9 +88,12 @@ class Frame {
     return put_clear();
   }
 
-  // At the end: the shell's prompt is to begin a line of its own.
+  // At the end: the shell's prompt is to begin a line of its own. Not on a
+  // screen of the game's own: leaving it brings the cursor back to where the
+  // shell left it, at the start of the line after the command, and a line end
+  // there would only move the cursor on a screen about to go.
   bool end_line() {
-    if (at_line_start_) return true;
+    if (at_line_start_ || screen.own_screen) return true;
     at_line_start_ = true;
     return keep(screen.adds_cr ? "\n" : "\r\n");
   }
