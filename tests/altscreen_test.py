@@ -104,6 +104,22 @@ class WaysOut(unittest.TestCase):
         after = [line for line in shell.wait_shell("after fg") if line]
         self.assertEqual(after[:2], [stopped[0], "$ fg"])
 
+    def test_started_in_the_background_the_shell_keeps_its_screen(self):
+        """The alternate screen comes with the first frame, which waits for fg."""
+        shell = ShellScreen(self)
+        shell.type('"$VISELICA" &')
+        shell.keys("Enter")
+        shell.pid = poll(self, shell.child, "the shell did not start the game")
+        poll(self, lambda: shell.state() == "T", "the game did not stop in the background")
+        shell.before[-1] = '$ "$VISELICA" &'
+        self.assertEqual(len(shell.wait_shell("in the background")), 1)  # the job's number
+        shell.type("fg")
+        shell.keys("Enter")
+        shell.wait_board("***", 10)
+        shell.type(WORD + "3")
+        self.assertEqual([line for line in shell.wait_shell("after fg") if line][-2:],
+                         ["$ fg", '"$VISELICA"'])
+
 
 def capability(term, name):
     return subprocess.run(["tput", "-T", term, name], capture_output=True, check=True).stdout
