@@ -636,7 +636,7 @@ class Writes(unittest.TestCase):
             elif previous != "read(0":
                 counts.append(writes)
                 writes = 0
-        counts.append(writes)  # the last line end
+        counts.append(writes)  # the shell's screen given back
         self.assertEqual(counts, [1] * 6, calls)
 
 
