@@ -88,9 +88,13 @@ class Frame {
     return put_clear();
   }
 
-  // At the end: the shell's prompt is to begin a line of its own.
+  // At the end: the shell's prompt is to begin a line of its own. Not on a
+  // screen of the game's own: leaving it brings the shell's cursor back to
+  // where it was when the game entered it (after a typed command, a line's
+  // start), and a line end before would only move the cursor on a screen
+  // about to go, one after would leave an empty line.
   bool end_line() {
-    if (at_line_start_) return true;
+    if (at_line_start_ || screen.own_screen) return true;
     at_line_start_ = true;
     return keep(screen.adds_cr ? "\n" : "\r\n");
   }

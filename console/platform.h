@@ -24,6 +24,9 @@ struct Screen {
   bool terminal = false;   // standard output is the terminal
   bool adds_cr = false;    // that terminal turns every LF into CR LF itself
   bool can_clear = false;  // that terminal can be cleared, so redrawn
+  // The game plays on that terminal's alternate screen, which its end leaves
+  // with the shell's screen as it was, the cursor where it was.
+  bool own_screen = false;
   // What clears it, as it is written among the text; empty with can_clear
   // where clear_screen() clears it by calls instead.
   std::string clear;

@@ -238,12 +238,10 @@ class Restore(unittest.TestCase):
                 self.assertNotEqual(pane.stty(), pane.before)  # raw: a restore has work to do
                 pane.keys("-H", f"{ord(key):02x}")
                 pane.assert_ended(0)
-                # The end screen stays; the cursor waits at the start of the
-                # next line, where a shell's prompt goes.
-                screen = pane.screen()
-                self.assertEqual(screen[0], "Вы выиграли.")
-                self.assertEqual(screen[-1], LAST_MENU_LINE)
-                self.assertEqual(pane.cursor(), (0, len(screen)))
+                # The end screen goes with the alternate screen: the pane's
+                # own, empty, is back, its cursor where it was.
+                self.assertEqual(pane.screen(), [])
+                self.assertEqual(pane.cursor(), (0, 0))
 
     def test_signals(self):
         # A hangup says the terminal is gone, which ends the game like the end of its keys.
@@ -255,8 +253,8 @@ class Restore(unittest.TestCase):
                 self.assertNotEqual(pane.stty(), pane.before)
                 os.kill(pane.pid, sig)
                 pane.assert_ended(status)
-                self.assertEqual(pane.screen(), board_lines("***", 10))
-                self.assertEqual(pane.cursor(), (0, len(board_lines("***", 10))))
+                self.assertEqual(pane.screen(), [])
+                self.assertEqual(pane.cursor(), (0, 0))
 
     def test_quit_key(self):
         # The quit character the terminal had at start ends the game at once,
@@ -278,8 +276,8 @@ class Restore(unittest.TestCase):
                     continue
                 pane.keys("-H", quit)
                 pane.assert_ended(1)
-                self.assertEqual(pane.screen(), board_lines("***", left))
-                self.assertEqual(pane.cursor(), (0, len(board_lines("***", left))))
+                self.assertEqual(pane.screen(), [])
+                self.assertEqual(pane.cursor(), (0, 0))
 
     def test_missing_word_list(self):
         # A copy of the game with no sample list beside it, so no list is found.
@@ -361,9 +359,9 @@ class Redraw(unittest.TestCase):
         poll(self, lambda: shell.screen()[-1:] == [LAST_MENU_LINE],
              lambda: "no end screen:\n" + "\n".join(shell.screen()))
         shell.type("3")
-        poll(self, lambda: shell.screen()[-2:] == [LAST_MENU_LINE, "$"],
+        # The shell's own screen back, the prompt on the row after the command.
+        poll(self, lambda: shell.screen() == ['$ "$VISELICA"', "$"],
              lambda: "the prompt is not on a row of its own:\n" + "\n".join(shell.screen()))
-        self.assertEqual(shell.screen()[0], "Вы выиграли.")
         self.assertEqual(shell.stty(), shell.before)
 
 
@@ -532,7 +530,7 @@ class Writes(unittest.TestCase):
             elif previous != "read(0":
                 counts.append(writes)
                 writes = 0
-        counts.append(writes)  # the last line end
+        counts.append(writes)  # the shell's screen given back
         self.assertEqual(counts, [1] * 6, calls)
 
 
@@ -642,7 +640,7 @@ class Koi8r(unittest.TestCase):
         board = game.before.replace("\r\n", "\n")
         self.assertIn("\n".join([TITLE, *GALLOWS]), board)
         self.assertIn("Угаданные символы: ***\nОсталось попыток: 10\n", board)
-        self.assertNotIn("?", board)
+        self.assertNotIn("?", board[board.index(TITLE):])  # the alternate screen's "?" before it
 
         game.send("о")  # sent as KOI8-R 0xCF
         game.expect_exact("Угаданные символы: *о*\r\nОсталось попыток: 10\r\n" + PROMPT)

@@ -1,6 +1,7 @@
 // The POSIX console's standard output and standard error.
 //   start and end  the descriptor for standard output, the system calls
-//   output         the write loop, the conversion, the clear of the terminal
+//   output         the write loop, the conversion, the clear of the terminal,
+//                  its alternate screen
 //   messages       help text and error lines, in the locale's encoding
 #include <fcntl.h>
 #include <limits.h>
@@ -57,6 +58,16 @@ struct Output {
 };
 Output output;
 
+// The terminal's alternate screen, where a game played from that terminal's
+// keys goes, so that its boards stay out of the shell's screen and its
+// scrollback. Read by the faults' handler too, hence the flags' type.
+struct Alternate {
+  std::string enter, leave;          // smcup and rmcup; empty: the terminal has none
+  volatile sig_atomic_t wanted = 0;  // the game is to play there
+  volatile sig_atomic_t on = 0;      // entered, and not left since
+};
+Alternate alternate;
+
 void open_output() {
   struct stat st {};
   if (::fstat(STDOUT_FILENO, &st) != 0) return;
@@ -102,6 +113,14 @@ int wait_for_room(int fd) {
   const int error = errno;
   let_signals(old);
   make_stop();
+  // A stop made here left the alternate screen; the rest of the text is for it.
+  if (fd == output.fd && alternate.wanted != 0 && alternate.on == 0) {
+    alternate.on = 1;
+    if (const int failed = write_fully(fd, alternate.enter.data(), alternate.enter.size(), false,
+                                       output.may_block);
+        failed != 0)
+      return failed;
+  }
   if (fds == 0) return EAGAIN;  // still full a second after the end came: nobody reads
   if (fds < 0 && error != EINTR) return error;
   return 0;
@@ -143,15 +162,46 @@ std::string start_output(const std::string& codeset, platform::Screen& screen) {
       screen.terminal
           ? output.fd
           : off_standard(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-  const std::string clear = screen_fd >= 0 ? terminfo_clear(screen_fd) : std::string();
+  Terminfo found = screen_fd >= 0 ? terminfo(screen_fd) : Terminfo();
   if (screen.terminal) {
-    screen.clear = clear;
-    screen.can_clear = !clear.empty();
+    screen.clear = found.clear;
+    screen.can_clear = !found.clear.empty();
+    alternate.enter = std::move(found.enter);
+    alternate.leave = std::move(found.leave);
   } else {
     output.screen = screen_fd;
-    output.clear = clear;
+    output.clear = found.clear;
   }
   return {};
+}
+
+bool want_alternate() {
+  if (alternate.enter.empty()) return false;
+  alternate.wanted = 1;
+  return true;
+}
+
+void leave_alternate(bool for_good) {
+  if (for_good) alternate.wanted = 0;  // first, so that no write enters it again
+  if (alternate.on == 0) return;
+  alternate.on = 0;
+  // As the handlers may: write and poll only, a second at most for room.
+  const char* data = alternate.leave.data();
+  std::size_t size = alternate.leave.size();
+  while (size > 0) {
+    const ssize_t n = calls.write(output.fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    pollfd p{output.fd, POLLOUT, 0};
+    const timespec second{1, 0};
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) ||
+        calls.ppoll(&p, 1, &second, nullptr) <= 0)
+      return;  // a terminal gone or stalled keeps what it has
+  }
 }
 
 // One rule for every write: bytes taken move on; EINTR tries again; EAGAIN
@@ -205,6 +255,17 @@ bool write_out(const char* data, std::size_t size) {
       (void)::kill(0, SIGTTOU);
     }
     output.foreground_at = seen;
+  }
+  // The alternate screen comes with the first text written in the foreground,
+  // and again with the redraw after a stop; in the same write, so that a
+  // screen still goes out whole.
+  std::string entering;
+  if (output.tty && posix::alternate.wanted != 0 && posix::alternate.on == 0) {
+    posix::alternate.on = 1;  // first: an end meanwhile leaves what may be half entered
+    entering.reserve(posix::alternate.enter.size() + size);
+    entering.append(posix::alternate.enter).append(data, size);
+    data = entering.data();
+    size = entering.size();
   }
   output.error = posix::write_fully(output.fd, data, size, output.socket, output.may_block);
   return output.error == 0;

@@ -8,7 +8,7 @@
 //   output.cpp    standard output: its descriptor, writes, clears, messages
 //   files.cpp     the word lists
 //   recode.cpp    iconv between CP866 and the locale's encoding
-//   terminfo.cpp  the terminal's clear
+//   terminfo.cpp  the terminal's clear and alternate screen
 
 #include <poll.h>
 #include <signal.h>
@@ -105,6 +105,14 @@ int write_fully(int fd, const char* data, std::size_t size, bool socket, bool ma
 // converter for `codeset` and its clear; fills what `screen` says of it but
 // adds_cr. An error in words when the converter cannot be made.
 std::string start_output(const std::string& codeset, platform::Screen& screen);
+
+// The game plays on the terminal's alternate screen, where it has one: it is
+// entered with the first write in the foreground, and again with the first
+// after a stop. False where it has none.
+bool want_alternate();
+// The shell's screen back, before a stop and on every way out;
+// async-signal-safe. `for_good`: no write enters the alternate screen again.
+void leave_alternate(bool for_good);
 
 // A descriptor moved off 0..2, where a program sharing them would take it
 // for its own.

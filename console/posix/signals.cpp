@@ -271,6 +271,7 @@ void make_stop() {
   sigset_t all, old, tstp;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
+  leave_alternate(false);  // the shell's own screen, until the next write after fg
   put_original();
   set_default(SIGTSTP);
   sigemptyset(&tstp);

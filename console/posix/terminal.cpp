@@ -114,6 +114,7 @@ void put_raw() {
 
 void give_back() {
   term.wanted = 0;  // first, so that nothing switches raw mode on again
+  leave_alternate(true);
   put_original();
 }
 
@@ -180,6 +181,12 @@ std::string start(Screen& screen) {
                        : tcgetattr(STDOUT_FILENO, &out) == 0;
   screen.adds_cr =
       screen.terminal && got && (out.c_oflag & OPOST) != 0 && (out.c_oflag & ONLCR) != 0;
+  // A screen of the game's own only for a game played from that terminal:
+  // with keys from elsewhere a stop is the shell's to make, with no screen
+  // given back first, and the game would vanish whole at its end.
+  screen.own_screen = screen.terminal && raw &&
+                      posix::same_terminal(STDIN_FILENO, STDOUT_FILENO) &&
+                      posix::want_alternate();
   return {};
 }
 

@@ -1,14 +1,23 @@
 #pragma once
-// The clear sequence of the terminal in TERM, from the terminfo database.
+// What the terminfo database says of the terminal in TERM: its clear, and
+// how to enter and leave its alternate screen.
 
 #include <string>
 
 namespace console {
 
-// The bytes that blank the screen of the terminal on `fd` and put its cursor
-// top-left, padding marks expanded: terminfo's "clear" for TERM; ESC [H ESC [2J
-// when TERM is unset or unknown to terminfo; empty for a terminal that has no
-// clear (TERM=dumb).
-std::string terminfo_clear(int fd);
+// Padding marks expanded in each.
+struct Terminfo {
+  // The bytes that blank the screen and put the cursor top-left: terminfo's
+  // "clear" for TERM; ESC [H ESC [2J when TERM is unset or unknown to
+  // terminfo; empty for a terminal that has no clear (TERM=dumb).
+  std::string clear;
+  // terminfo's "smcup" and "rmcup": a screen of the program's own, and the
+  // one it hid given back. Both empty unless terminfo has both.
+  std::string enter;
+  std::string leave;
+};
+
+Terminfo terminfo(int fd);
 
 }  // namespace console
