@@ -53,7 +53,9 @@ class WordChoice(unittest.TestCase):
         game.until(terminal.is_raw, "the game never made its keys raw")
         terminal.type("3")
         self.assertEqual(game.wait(), 0)
-        self.assertIn("Вы выиграли".encode(), terminal.output())
+        # The end screen may still be on its way through the terminal to the reader.
+        self.assertIsNotNone(terminal.wait_output(lambda shown, _: "Вы выиграли".encode() in shown),
+                             terminal.output())
         end_of_run(self, terminal)
 
 
