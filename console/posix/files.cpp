@@ -30,8 +30,8 @@ int open_list(const char* path) {
     error = not_regular;
   } else {
     // A regular file: reads from here on may wait for the disk.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+    // O_NONBLOCK is the only status flag it was opened with.
+    if (::fcntl(fd, F_SETFL, 0) != 0) error = errno;
   }
   if (error == 0) return fd;
   (void)::close(fd);
