@@ -143,7 +143,7 @@ std::string start_output(const std::string& codeset, platform::Screen& screen) {
       screen.terminal
           ? output.fd
           : off_standard(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-  const std::string clear = screen_fd >= 0 ? terminfo_clear(screen_fd) : std::string();
+  const std::string clear = screen_fd >= 0 ? terminfo_clear() : std::string();
   if (screen.terminal) {
     screen.clear = clear;
     screen.can_clear = !clear.empty();

@@ -5,10 +5,10 @@
 
 namespace console {
 
-// The bytes that blank the screen of the terminal on `fd` and put its cursor
-// top-left, padding marks expanded: terminfo's "clear" for TERM; ESC [H ESC [2J
+// The bytes that blank the screen of the terminal in TERM and put its cursor
+// top-left, padding marks left out: terminfo's "clear" for TERM; ESC [H ESC [2J
 // when TERM is unset or unknown to terminfo; empty for a terminal that has no
 // clear (TERM=dumb).
-std::string terminfo_clear(int fd);
+std::string terminfo_clear();
 
 }  // namespace console
