@@ -44,7 +44,7 @@ class Cp866In {
   int key(std::string_view bytes) const;
 
  private:
-  void* to_ucs4_;  // codeset -> UCS-4; from there by cp866.h
+  void* to_ucs4_;  // codeset -> UCS-4 characters; from there by cp866.h
 };
 
 // UTF-8 text to the bytes of `codeset`, '?' for what it lacks.
