@@ -38,7 +38,7 @@ def records(log, up_to_first_key=False):
     """The floor's records for an strace -xx log, the bytes written (for the
     records' DATA), and how many other system calls the game made."""
     out, data, others = bytearray(), bytearray(), 0
-    list_fd, out_fds = None, {"1"}
+    list_fd, out_fds, key_fds = None, {"1"}, {"0"}
     for line in log.splitlines():
         m = CALL.match(line)
         if not m:
@@ -52,13 +52,15 @@ def records(log, up_to_first_key=False):
                 out += b"O"
             elif name == b"/proc/self/fd/1" and result >= 0:
                 out_fds.add(str(result))
+            elif name == b"/proc/self/fd/0" and result >= 0:  # piped keys read without blocking
+                key_fds.add(str(result))
             else:
                 others += 1
         elif call == "close" and fd == list_fd:
             out += b"C"
             list_fd = None
-        elif call == "read" and fd in (list_fd, "0") and result >= 0:  # a failed one moved nothing
-            if fd == "0" and up_to_first_key:
+        elif call == "read" and (fd == list_fd or fd in key_fds) and result >= 0:  # a failed one moved nothing
+            if fd in key_fds and up_to_first_key:
                 break
             size = int(args.rsplit(",", 1)[1])
             out += (b"L" if fd == list_fd else b"K") + struct.pack("<I", size)

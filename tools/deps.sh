@@ -3,11 +3,13 @@
 # skipping those already present.
 set -eu
 
-need="cmake ninja-build g++ libncurses-dev dpkg-dev"
+need="cmake ninja-build g++ dpkg-dev"
 if [ "${1:-}" = test ]; then
   need="$need clang libgtest-dev libgmock-dev python3 python3-pexpect tmux locales libc-bin"
   need="$need groff-base libclang-rt-14-dev libbenchmark-dev clang-tidy faketime"
   need="$need lintian desktop-file-utils strace mandoc icoutils devscripts"
+  # tic writes the terminal entries of the terminfo test; vt100 and dumb come with the base set.
+  need="$need ncurses-bin ncurses-base"
   # The Windows game: cross-built, then tested under wine (zip for its package).
   need="$need g++-mingw-w64-x86-64 wine wine64"
   # The web page: compiled with emscripten, played in headless Chromium; DejaVu

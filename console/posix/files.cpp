@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "words.h"
 
@@ -30,8 +31,8 @@ int open_list(const char* path) {
     error = not_regular;
   } else {
     // A regular file: reads from here on may wait for the disk.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+    // O_NONBLOCK is the only status flag it was opened with.
+    if (::fcntl(fd, F_SETFL, 0) != 0) error = errno;
   }
   if (error == 0) return fd;
   (void)::close(fd);
@@ -46,15 +47,17 @@ long read_list(int fd, void* data, std::size_t size) { return static_cast<long>(
 void close_list(int fd) { (void)::close(fd); }
 
 std::string sample_list() {
-  std::string self(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= self.size()) return {};
-  self.resize(static_cast<std::size_t>(n));
+  // Not filled first: only the bytes readlink writes are touched, so that no
+  // page is written for the rest of the game for a path of a few dozen bytes.
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return {};
+  const std::string_view self(path, static_cast<std::size_t>(n));
   const std::size_t program = self.rfind('/');
-  if (program == std::string::npos || program == 0) return {};
+  if (program == std::string_view::npos || program == 0) return {};
   const std::size_t folder = self.rfind('/', program - 1);  // the games folder
-  if (folder == std::string::npos) return {};
-  return self.substr(0, folder + 1) + "share/games/viselica/word.txt";
+  if (folder == std::string_view::npos) return {};
+  return std::string(self.substr(0, folder + 1)) + "share/games/viselica/word.txt";
 }
 
 }  // namespace words::files

@@ -162,7 +162,7 @@ std::string start_output(const std::string& codeset, platform::Screen& screen) {
       screen.terminal
           ? output.fd
           : off_standard(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-  Terminfo found = screen_fd >= 0 ? terminfo(screen_fd) : Terminfo();
+  Terminfo found = screen_fd >= 0 ? terminfo() : Terminfo();
   if (screen.terminal) {
     screen.clear = found.clear;
     screen.can_clear = !found.clear.empty();

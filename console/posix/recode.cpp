@@ -1,5 +1,7 @@
-// CP866 and the locale's encoding, both ways, through iconv: the table the
-// terminal's text is converted by, one key's character, and UTF-8 messages.
+// CP866 and the locale's encoding, both ways: the table the terminal's text is
+// converted by, one key's character, and UTF-8 messages. CP866 itself comes
+// from cp866.h, so that iconv loads no converter for it; the locale's side is
+// iconv's, from and to UCS-4 characters.
 #include "recode.h"
 
 #include <iconv.h>
@@ -8,8 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cwchar>
 #include <cstring>
 #include <stdexcept>
+
+#include "cp866.h"
 
 namespace console {
 namespace {
@@ -24,8 +29,32 @@ iconv_t open_iconv(const std::string& to, const std::string& from) {
 // How many input bytes the character that iconv stopped at takes up.
 using Step = std::size_t (*)(std::string_view rest);
 
-std::size_t one_byte(std::string_view /*rest*/) { return 1; }
 std::size_t one_ucs4(std::string_view /*rest*/) { return 4; }
+
+#if defined(__STDC_ISO_10646__) && WCHAR_MAX >= 0x10FFFF
+// The C library's wide characters are UCS-4 in its own byte order: one
+// conversion step from or to any codeset, with no buffer between two steps.
+constexpr char ucs4_name[] = "WCHAR_T";
+void put_ucs4(char32_t cp, char* to) {
+  const auto w = static_cast<wchar_t>(cp);
+  std::memcpy(to, &w, 4);
+}
+char32_t get_ucs4(const char* from) {
+  wchar_t w = 0;
+  std::memcpy(&w, from, 4);
+  return static_cast<char32_t>(w);
+}
+#else
+constexpr char ucs4_name[] = "UCS-4BE";
+void put_ucs4(char32_t cp, char* to) {
+  for (int i = 0; i < 4; ++i) to[i] = static_cast<char>((cp >> (24 - 8 * i)) & 0xFF);
+}
+char32_t get_ucs4(const char* from) {
+  char32_t cp = 0;
+  for (int i = 0; i < 4; ++i) cp = cp << 8 | static_cast<unsigned char>(from[i]);
+  return cp;
+}
+#endif
 // A lead byte and its continuation bytes: one '?' for a whole character.
 std::size_t one_utf8(std::string_view rest) {
   std::size_t n = 1;
@@ -70,25 +99,33 @@ std::string locale_codeset() {
 }
 
 Cp866Out::Cp866Out(const std::string& codeset) {
-  iconv_t cd = open_iconv(codeset, "CP866");
-  for (std::size_t b = 0; b < table_.size(); ++b) {
-    const char byte = static_cast<char>(b);
-    table_[b] = b < 0x20 ? std::string(1, byte) : convert(cd, std::string_view(&byte, 1), one_byte);
+  iconv_t cd = open_iconv(codeset, ucs4_name);
+  for (std::size_t b = 0; b < 256; ++b) {
+    at_[b] = static_cast<std::uint16_t>(bytes_.size());
+    if (b < 0x20) {
+      bytes_ += static_cast<char>(b);
+      continue;
+    }
+    const char32_t cp = b < 0x80 ? static_cast<char32_t>(b) : cp866_upper[b - 0x80];
+    char ucs4[4];
+    put_ucs4(cp, ucs4);
+    bytes_ += convert(cd, std::string_view(ucs4, 4), one_ucs4);
   }
+  at_[256] = static_cast<std::uint16_t>(bytes_.size());
+  bytes_.shrink_to_fit();
   iconv_close(cd);
 }
 
 void Cp866Out::append(std::string& out, std::string_view cp866) const {
-  for (const char c : cp866) out += table_[static_cast<unsigned char>(c)];
+  for (const char c : cp866) {
+    const auto b = static_cast<unsigned char>(c);
+    out.append(bytes_, at_[b], at_[b + 1] - at_[b]);
+  }
 }
 
-Cp866In::Cp866In(const std::string& codeset)
-    : to_ucs4_(open_iconv("UCS-4BE", codeset)), to_cp866_(open_iconv("CP866", "UCS-4BE")) {}
+Cp866In::Cp866In(const std::string& codeset) : to_ucs4_(open_iconv(ucs4_name, codeset)) {}
 
-Cp866In::~Cp866In() {
-  iconv_close(static_cast<iconv_t>(to_ucs4_));
-  iconv_close(static_cast<iconv_t>(to_cp866_));
-}
+Cp866In::~Cp866In() { iconv_close(static_cast<iconv_t>(to_ucs4_)); }
 
 int Cp866In::key(std::string_view bytes) const {
   if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x20)
@@ -108,9 +145,8 @@ int Cp866In::key(std::string_view bytes) const {
   // one combines with it: the key is all there is, so take it out now.
   if (dst - ucs4 < 4) iconv(cd, nullptr, nullptr, &dst, &room);
   if (dst - ucs4 < 4) return incomplete;  // shift sequences alone spell no character yet
-  const std::string cp =
-      convert(static_cast<iconv_t>(to_cp866_), std::string_view(ucs4, 4), one_ucs4);
-  return cp.size() == 1 ? static_cast<unsigned char>(cp[0]) : '?';
+  const int byte = cp866_byte_of(get_ucs4(ucs4));
+  return byte >= 0 ? byte : '?';
 }
 
 std::string from_utf8(std::string_view utf8, const std::string& codeset) {

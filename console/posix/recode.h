@@ -2,6 +2,7 @@
 // Between CP866, the game's only encoding, and the terminal's own encoding.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,15 +13,16 @@ namespace console {
 std::string locale_codeset();
 
 // CP866 bytes to the bytes of `codeset`, one table entry per byte, built once
-// with iconv. Control bytes pass unchanged; a character the codeset lacks
-// becomes '?'.
+// with iconv from the characters of cp866.h. Control bytes pass unchanged; a
+// character the codeset lacks becomes '?'.
 class Cp866Out {
  public:
   explicit Cp866Out(const std::string& codeset);
   void append(std::string& out, std::string_view cp866) const;
 
  private:
-  std::array<std::string, 256> table_;
+  std::string bytes_;                    // every byte's text, one after another
+  std::array<std::uint16_t, 257> at_{};  // where byte b's text starts in bytes_
 };
 
 // One character in `codeset` to its CP866 byte.
@@ -42,8 +44,7 @@ class Cp866In {
   int key(std::string_view bytes) const;
 
  private:
-  void* to_ucs4_;    // codeset -> UCS-4
-  void* to_cp866_;   // UCS-4 -> CP866
+  void* to_ucs4_;  // codeset -> UCS-4 characters; from there by cp866.h
 };
 
 // UTF-8 text to the bytes of `codeset`, '?' for what it lacks.

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,8 +121,10 @@ constexpr int faults[] = {
 };
 
 #ifndef VISELICA_FAULTS_TO_SANITIZER
-// SIGSEGV from a stack overflow needs a stack of its own to run on.
-alignas(16) char signal_stack[64 * 1024];
+// SIGSEGV from a stack overflow needs a stack of its own to run on. Mapped
+// apart, so that its untouched pages keep the small variables around it from
+// spreading over pages of their own.
+constexpr std::size_t signal_stack_size = 64 * 1024;
 #endif
 
 }  // namespace
@@ -135,10 +138,14 @@ void catch_signals(bool keys_raw) {
     wake_pipe[0] = wake_pipe[1] = -1;
   }
 #ifndef VISELICA_FAULTS_TO_SANITIZER
-  stack_t stack{};
-  stack.ss_sp = signal_stack;
-  stack.ss_size = sizeof signal_stack;
-  sigaltstack(&stack, nullptr);
+  void* const signal_stack = ::mmap(nullptr, signal_stack_size, PROT_READ | PROT_WRITE,
+                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (signal_stack != MAP_FAILED) {
+    stack_t stack{};
+    stack.ss_sp = signal_stack;
+    stack.ss_size = signal_stack_size;
+    sigaltstack(&stack, nullptr);
+  }
 #endif
   for (const int sig : faults)
     if (!ignored_at_start(sig)) set_handler(sig, on_fault, SA_ONSTACK);

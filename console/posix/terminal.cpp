@@ -77,6 +77,37 @@ bool start_raw_keys() {
   return true;
 }
 
+// Where piped keys are read from, and whether a read of them may block. A
+// read that blocks cannot see a signal that comes just before it, so it is
+// made only after ppoll, where signals come in; a pipe opened again without
+// blocking is read at once instead, and waited for only when it is empty.
+struct Piped {
+  int fd = STDIN_FILENO;
+  bool poll_first = true;
+};
+Piped piped;
+
+void start_piped_keys() {
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) != 0) return;
+  if (S_ISREG(st.st_mode)) {
+    piped.poll_first = false;  // a file is read without waiting for a writer
+    return;
+  }
+  if (!S_ISFIFO(st.st_mode)) return;
+  if ((::fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0) {
+    piped.poll_first = false;  // it already does not block
+    return;
+  }
+  // Descriptor 0 itself is left as it was, for the programs that share it;
+  // bytes are still taken one key at a time, so those after the last key
+  // stay in the pipe for them.
+  const int fd = off_standard(::open("/proc/self/fd/0", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd < 0) return;  // no /proc: each read after a ppoll, as on a socket
+  piped.fd = fd;
+  piped.poll_first = false;
+}
+
 // Whether two descriptors are the same terminal device.
 bool same_terminal(int a, int b) {
   struct stat sa {}, sb {};
@@ -130,7 +161,15 @@ int read_byte(int timeout_ms) {
       else
         put_raw();
     }
-    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+    if (!piped.poll_first) {
+      unsigned char byte = 0;
+      const ssize_t n = calls.read(piped.fd, &byte, 1);
+      if (n == 1) return byte;
+      if (n == 0) return at_end;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return at_end;
+    }
+    pollfd p[2] = {{piped.fd, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
     const timespec wait{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
     const int fds = calls.ppoll(p, wake_fd() < 0 ? 1 : 2, timeout_ms < 0 ? nullptr : &wait, nullptr);
     if ((p[1].revents & POLLIN) != 0) drain_wake();
@@ -139,7 +178,7 @@ int read_byte(int timeout_ms) {
     if (fds == 0) return timed_out;
     if ((p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
     unsigned char byte = 0;
-    const ssize_t n = calls.read(STDIN_FILENO, &byte, 1);
+    const ssize_t n = calls.read(piped.fd, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     return at_end;  // end of input, or the terminal is gone
@@ -164,6 +203,7 @@ std::string start(Screen& screen) {
   } catch (const std::exception& e) {
     return std::string("viselica: ") + e.what();
   }
+  if (!keys_from_terminal) posix::start_piped_keys();
   const bool raw = keys_from_terminal && posix::start_raw_keys();
   posix::catch_signals(raw);
   if (raw) {

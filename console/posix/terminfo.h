@@ -1,12 +1,12 @@
 #pragma once
-// What the terminfo database says of the terminal in TERM: its clear, and
-// how to enter and leave its alternate screen.
+// The clear and the alternate screen of the terminal in TERM, from the
+// terminfo database.
 
 #include <string>
 
 namespace console {
 
-// Padding marks expanded in each.
+// Padding marks left out of each.
 struct Terminfo {
   // The bytes that blank the screen and put the cursor top-left: terminfo's
   // "clear" for TERM; ESC [H ESC [2J when TERM is unset or unknown to
@@ -18,6 +18,6 @@ struct Terminfo {
   std::string leave;
 };
 
-Terminfo terminfo(int fd);
+Terminfo terminfo();
 
 }  // namespace console
