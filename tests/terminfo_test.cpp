@@ -4,7 +4,9 @@
 
 #include "terminfo.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -51,14 +53,33 @@ class Terminfo : public ::testing::Test {
   // Compiles `source` into `folder` (under the test's root) with tic; `-x`
   // keeps extended capabilities, so that large numbers take the 32-bit format.
   fs::path compile(const std::string& folder, const std::string& source, bool extended = false) {
-    const fs::path dir = root_ / folder;
+    fs::path dir = root_ / folder;
     fs::create_directories(dir);
     const fs::path src = root_ / "entry.ti";
     std::ofstream(src) << source;
-    const std::string command = std::string("tic ") + (extended ? "-x " : "") + "-o '" +
-                                dir.string() + "' '" + src.string() + "' 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> args = {"tic", "-o", dir.string(), src.string()};
+    if (extended) args.insert(args.begin() + 1, "-x");
+    EXPECT_EQ(run(args), 0) << "tic failed";
     return dir;
+  }
+
+  // The exit status of a program run with `args`, its messages to /dev/null.
+  static int run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   std::string clear_for(const char* term) {

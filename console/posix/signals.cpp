@@ -124,7 +124,7 @@ constexpr int faults[] = {
 // SIGSEGV from a stack overflow needs a stack of its own to run on. Mapped
 // apart, so that its untouched pages keep the small variables around it from
 // spreading over pages of their own.
-constexpr std::size_t signal_stack_size = 64 * 1024;
+constexpr std::size_t signal_stack_size = std::size_t{64} * 1024;
 #endif
 
 }  // namespace

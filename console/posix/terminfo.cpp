@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,8 +37,13 @@ constexpr long max_entry = 32768, max_names = 512;
 struct Entry {
   bool found = false;
   bool generic = false, hardcopy = false;
+<<<<<<< HEAD
   std::string strings[read_strings];  // the strings up to exit_ca_mode
   bool has[read_strings] = {};
+=======
+  std::array<std::string, 13> strings;  // the strings up to cursor_home
+  std::array<bool, 13> has{};           // which of them the entry has
+>>>>>>> perf2
 };
 
 unsigned le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
@@ -83,7 +90,9 @@ Entry read_entry(const std::string& path) {
   unsigned char head[12];
   if (read_at(file, head, sizeof head, 0)) {
     const unsigned magic = le16(head);
-    const auto field = [&](int i) { return static_cast<long>(static_cast<short>(le16(head + 2 * i))); };
+    const auto field = [&](std::ptrdiff_t i) {
+      return static_cast<long>(static_cast<short>(le16(head + 2 * i)));
+    };
     const long names = field(1), bools = field(2), numbers = field(3), strings = field(4),
                table_size = field(5);
     const long number_size = magic == 0432 ? 2 : magic == 01036 ? 4 : 0;
@@ -100,7 +109,7 @@ Entry read_entry(const std::string& path) {
                    read_at(file, offsets.data(), strings * 2, offsets_at) &&
                    read_at(file, nullptr, 0, strings == 0 ? offsets_at : table_at + table_size);
       for (long i = 0; whole && i < strings; ++i) {
-        const unsigned at = le16(reinterpret_cast<const unsigned char*>(offsets.data()) + 2 * i);
+        const unsigned at = le16(reinterpret_cast<const unsigned char*>(offsets.data()) + i * 2);
         // 0xFFFF absent, 0xFFFE cancelled, past the table absent; an offset
         // that is the table's end makes the entry corrupt.
         if (at >= 0xFFFE || at > static_cast<unsigned long>(table_size)) continue;
