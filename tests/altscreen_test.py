@@ -113,7 +113,11 @@ class WaysOut(unittest.TestCase):
         shell.pid = poll(self, shell.child, "the shell did not start the game")
         poll(self, lambda: shell.state() == "T", "the game did not stop in the background")
         shell.before[-1] = '$ "$VISELICA" &'
-        self.assertEqual(len(shell.wait_shell("in the background")), 1)  # the job's number
+        # The job's number, and bash's notice of the stop where it came before
+        # the prompt: nothing of the game's.
+        lines = shell.wait_shell("in the background")
+        self.assertRegex(lines[0], r"^\[1\] \d+$")
+        self.assertTrue(all(line == "" or line.startswith("[1]+") for line in lines[1:]), lines)
         shell.type("fg")
         shell.keys("Enter")
         shell.wait_board("***", 10)

@@ -37,13 +37,8 @@ constexpr long max_entry = 32768, max_names = 512;
 struct Entry {
   bool found = false;
   bool generic = false, hardcopy = false;
-<<<<<<< HEAD
-  std::string strings[read_strings];  // the strings up to exit_ca_mode
-  bool has[read_strings] = {};
-=======
-  std::array<std::string, 13> strings;  // the strings up to cursor_home
-  std::array<bool, 13> has{};           // which of them the entry has
->>>>>>> perf2
+  std::array<std::string, read_strings> strings;  // the strings up to exit_ca_mode
+  std::array<bool, read_strings> has{};           // which of them the entry has
 };
 
 unsigned le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
