@@ -37,7 +37,7 @@ def keys(text):
 
 
 def exec_argv(value):
-    """The Exec value split into arguments as the specification quotes them,
+    """The Exec value split into arguments as a desktop unquotes them,
     with the field codes dropped."""
     argv, word, quoted, i, any_word = [], "", False, 0, False
     while i < len(value):
