@@ -108,9 +108,7 @@ class WaysOut(unittest.TestCase):
     def test_started_in_the_background_the_shell_keeps_its_screen(self):
         """The alternate screen comes with the first frame, which waits for fg."""
         shell = ShellScreen(self)
-        shell.type('"$VISELICA" &')
-        shell.keys("Enter")
-        shell.pid = poll(self, shell.child, "the shell did not start the game")
+        shell.run_game(background=True)
         poll(self, lambda: shell.state() == "T", "the game did not stop in the background")
         shell.before[-1] = '$ "$VISELICA" &'
         # The job's number, and bash's notice of the stop where it came before

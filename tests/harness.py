@@ -132,8 +132,8 @@ def kill_group(pgid):
         pass
 
 
-def descendants(pid):
-    """The pids below `pid` in the process tree, from /proc."""
+def children_by_parent():
+    """Every process's children, by its pid, from /proc."""
     children = {}
     for entry in filter(str.isdigit, os.listdir("/proc")):
         try:
@@ -142,6 +142,17 @@ def descendants(pid):
         except (OSError, IndexError, ValueError):
             continue
         children.setdefault(parent, []).append(int(entry))
+    return children
+
+
+def child(pid):
+    """A child of `pid`, or None while it has none."""
+    return next(iter(children_by_parent().get(pid, [])), None)
+
+
+def descendants(pid):
+    """The pids below `pid` in the process tree, from /proc."""
+    children = children_by_parent()
     found, todo = [], [pid]
     while todo:
         for child in children.get(todo.pop(), []):

@@ -143,21 +143,11 @@ class OrphanedStop(unittest.TestCase):
         os.close(report_w)
         self.addCleanup(harness.kill_group, launcher.pid)
 
-        def game_pid():
-            for entry in filter(str.isdigit, os.listdir("/proc")):
-                try:
-                    with open(f"/proc/{entry}/stat") as f:
-                        if int(f.read().rsplit(")", 1)[1].split()[1]) == launcher.pid:
-                            return int(entry)
-                except (OSError, ValueError, IndexError):
-                    pass
-            return None
-
         end = time.monotonic() + DEADLINE
         while not (terminal.is_raw() and "попыток: 10".encode() in terminal.output()):
             self.assertLess(time.monotonic(), end, "no first board")
             time.sleep(0.01)
-        pid = game_pid()
+        pid = harness.child(launcher.pid)
         self.assertIsNotNone(pid)
         os.kill(pid, signal.SIGTSTP)
         terminal.type(b"\x03")

@@ -150,21 +150,12 @@ class Shell(Pane):
         self.before = self.stty()
         self.shell = self.pane_pid
 
-    def run_game(self):
-        self.type('"$VISELICA"')
+    def run_game(self, background=False):
+        """Types the game's command, as a background job with `background`."""
+        self.type('"$VISELICA" &' if background else '"$VISELICA"')
         self.keys("Enter")
-        self.pid = poll(self.test, self.child, "the shell did not start the game")
-
-    def child(self):
-        for entry in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except (FileNotFoundError, ProcessLookupError):
-                continue
-            if int(fields[1]) == self.shell:
-                return int(entry)
-        return None
+        self.pid = poll(self.test, lambda: harness.child(self.shell),
+                        "the shell did not start the game")
 
 
 @needs("tmux", "stty")
@@ -325,9 +316,7 @@ class Redraw(unittest.TestCase):
     def test_started_in_the_background_and_brought_back_with_fg(self):
         """Raw mode comes only with fg; the lines still end where they should."""
         shell = Shell(self)
-        shell.type('"$VISELICA" &')
-        shell.keys("Enter")
-        shell.pid = poll(self, shell.child, "the shell did not start the game")
+        shell.run_game(background=True)
         # The game stops before its first write: nothing of it on the screen.
         poll(self, lambda: shell.state() == "T", "the game did not stop in the background")
         self.assertFalse(any("Виселица" in line for line in shell.screen()), shell.screen())
