@@ -251,7 +251,9 @@ describe('the page', () => {
     const n = await page.evaluate(() => window.viselica.output.length);
     await h.press(page, 'я');
     await h.waitForKeyWait(page, n);
-    assert.match(await lastScreen(page), /Осталось попыток: 9/);
+    // The word is drawn at random: я is either a miss or shows in the mask.
+    const after = await lastScreen(page);
+    assert.match(after, /Угаданные символы: (\S*я\S*\r\nОсталось попыток: 10|[*]+\r\nОсталось попыток: 9)\r\n/);
     assert.equal(server.counts.get(`${h.base}viselica.wasm`), before);
     await context.close();
   });
