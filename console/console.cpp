@@ -11,6 +11,7 @@
 #include <streambuf>
 #include <string>
 
+#include "messages.h"
 #include "platform.h"
 
 namespace console {
@@ -205,12 +206,38 @@ bool finish() {
   if (screen.terminal) (void)frame.end_line();
   (void)kept.write_out();
   platform::restore();
-  const std::string why = platform::write_failure();
-  if (!why.empty() && !platform::ending()) platform::write_error(vyvod_poteryan(why));
-  return why.empty();
+  const platform::WriteFailure why = platform::write_failure();
+  if (why.kind == why.none) return true;
+  if (!platform::ending()) platform::write_error(vyvod_poteryan(why, po_russki()));
+  return false;
 }
 
 }  // namespace
+
+std::string vyvod_poteryan(const platform::WriteFailure& why, bool po_russki) {
+  using F = platform::WriteFailure;
+  struct Words {
+    F::Kind kind;
+    const char* russian;
+    const char* english;
+  };
+  static constexpr Words words[] = {
+      {F::reader_gone, "канал закрыт с другого конца", "the pipe's reader has gone"},
+      {F::no_space, "нет места на устройстве", "no space left on the device"},
+      {F::closed, "стандартный вывод закрыт", "standard output is closed"},
+      {F::io_error, "ошибка ввода-вывода", "input/output error"},
+      {F::too_large, "файл слишком велик", "the file has grown too large"},
+      {F::not_taking, "вывод не принимает данные", "the output takes no more data"},
+  };
+  std::string line = po_russki ? "viselica: не удалось вывести текст: "
+                               : "viselica: cannot write the output: ";
+  for (const Words& w : words)
+    if (w.kind == why.kind) return line + (po_russki ? w.russian : w.english);
+  // Anything else by its code, with the system's own words for it.
+  line += (po_russki ? "ошибка " : "error ") + std::to_string(why.code);
+  if (!why.said.empty()) line += " (" + why.said + ")";
+  return line;
+}
 
 // ---- operations -----------------------------------------------------------------
 
@@ -265,7 +292,7 @@ void fail(std::string_view utf8_message) {
 
 bool write_text(std::string_view utf8_text) {
   if (platform::write_text(utf8_text)) return true;
-  platform::write_error(vyvod_poteryan(platform::write_failure()));
+  platform::write_error(vyvod_poteryan(platform::write_failure(), po_russki()));
   return false;
 }
 

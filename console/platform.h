@@ -61,8 +61,15 @@ void to_screen(std::string& out, std::string_view cp866);
 // failed: write_failure() says why, and every later write fails at once.
 bool write_out(const char* data, std::size_t size);
 
-// Why a write to standard output failed, in UTF-8 words; empty while none did.
-std::string write_failure();
+// Why a write to standard output failed, as the system told it; the portable
+// layer words it in the user's language.
+struct WriteFailure {
+  enum Kind { none, reader_gone, no_space, closed, io_error, too_large, not_taking, other };
+  Kind kind = none;
+  unsigned long code = 0;  // the system's error code, for `other`
+  std::string said;        // the system's own words for `code`, UTF-8, maybe empty
+};
+WriteFailure write_failure();
 
 // Blanks the screen by the platform's own means: the controlling terminal
 // when standard output goes elsewhere (only while the game is in its

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console.h"
+#include "messages.h"
 #include "words.h"
 
 namespace {
@@ -36,35 +37,37 @@ TEST(Language, EveryWordListMessageHasItsEnglish) {
             std::string::npos);
 }
 
-TEST(Language, LostOutputIsToldInTheLocalesLanguage) {
-  ::unsetenv("LC_ALL");
-  ::unsetenv("LC_MESSAGES");
+TEST(Language, LostOutputIsToldInEitherLanguage) {
+  using F = console::platform::WriteFailure;
   struct Case {
-    const char* lang;
-    const char* why;
-    const char* line;
+    F why;
+    const char* russian;
+    const char* english;
   };
   const Case cases[] = {
-      {"ru_RU.UTF-8", "нет места на устройстве",
-       "viselica: не удалось вывести текст: нет места на устройстве"},
-      {"C.UTF-8", "нет места на устройстве",
-       "viselica: cannot write the output: no space left on the device"},
-      {"en_GB.UTF-8", "канал закрыт с другого конца",
-       "viselica: cannot write the output: the pipe's reader has gone"},
-      {"C", "ошибка 1784 (The supplied user buffer is not valid)",
-       "viselica: cannot write the output: error 1784 (The supplied user buffer is not valid)"},
+      {{F::no_space, 0, ""}, "нет места на устройстве", "no space left on the device"},
+      {{F::reader_gone, 0, ""}, "канал закрыт с другого конца", "the pipe's reader has gone"},
+      {{F::other, 1784, "The supplied user buffer is not valid"},
+       "ошибка 1784 (The supplied user buffer is not valid)",
+       "error 1784 (The supplied user buffer is not valid)"},
+      {{F::other, 75, ""}, "ошибка 75", "error 75"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    ::setenv("LANG", c.lang, 1);
-    EXPECT_EQ(console::vyvod_poteryan(c.why), c.line);
+    SCOPED_TRACE(c.english);
+    EXPECT_EQ(console::vyvod_poteryan(c.why, true),
+              std::string("viselica: не удалось вывести текст: ") + c.russian);
+    EXPECT_EQ(console::vyvod_poteryan(c.why, false),
+              std::string("viselica: cannot write the output: ") + c.english);
   }
-  // Every reason the platforms give has its English.
-  ::setenv("LANG", "C", 1);
-  for (const char* why : {"канал закрыт с другого конца", "нет места на устройстве",
-                          "стандартный вывод закрыт", "ошибка ввода-вывода", "файл слишком велик",
-                          "вывод не принимает данные"})
-    EXPECT_FALSE(cyrillic(console::vyvod_poteryan(why))) << why;
+  // Every reason a platform names has words of its own in both languages.
+  for (const F::Kind kind : {F::reader_gone, F::no_space, F::closed, F::io_error, F::too_large,
+                             F::not_taking}) {
+    SCOPED_TRACE(kind);
+    const F why{kind, 0, ""};
+    EXPECT_TRUE(cyrillic(console::vyvod_poteryan(why, true).substr(10)));
+    EXPECT_FALSE(cyrillic(console::vyvod_poteryan(why, false)));
+    EXPECT_NE(console::vyvod_poteryan(why, false), console::vyvod_poteryan({F::other, 0, ""}, false));
+  }
 }
 
 }  // namespace

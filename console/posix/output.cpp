@@ -271,17 +271,22 @@ bool write_out(const char* data, std::size_t size) {
   return output.error == 0;
 }
 
-std::string write_failure() {
+WriteFailure write_failure() {
+  WriteFailure why;
   switch (output.error) {
-    case 0: return {};
-    case EPIPE: return "канал закрыт с другого конца";
-    case ENOSPC: return "нет места на устройстве";
-    case EBADF: return "стандартный вывод закрыт";
-    case EIO: return "ошибка ввода-вывода";
-    case EFBIG: return "файл слишком велик";
-    case EAGAIN: return "вывод не принимает данные";
-    default: return "ошибка " + std::to_string(output.error) + " (" + std::strerror(output.error) + ")";
+    case 0: break;
+    case EPIPE: why.kind = why.reader_gone; break;
+    case ENOSPC: why.kind = why.no_space; break;
+    case EBADF: why.kind = why.closed; break;
+    case EIO: why.kind = why.io_error; break;
+    case EFBIG: why.kind = why.too_large; break;
+    case EAGAIN: why.kind = why.not_taking; break;
+    default:
+      why.kind = why.other;
+      why.code = static_cast<unsigned long>(output.error);
+      why.said = std::strerror(output.error);  // ASCII: the messages' locale stays "C"
   }
+  return why;
 }
 
 void clear_screen() {

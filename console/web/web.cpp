@@ -95,7 +95,7 @@ bool write_out(const char* data, std::size_t size) {
   return true;
 }
 
-std::string write_failure() { return {}; }
+WriteFailure write_failure() { return {}; }
 
 void clear_screen() {}  // standard output is the page's terminal, cleared among the text
 

@@ -171,20 +171,22 @@ bool write_out(const char* data, std::size_t size) {
   return error == 0;
 }
 
-std::string write_failure() {
+WriteFailure write_failure() {
+  WriteFailure why;
   const DWORD error = windows::out_error;
   switch (error) {
-    case ERROR_SUCCESS: return {};
+    case ERROR_SUCCESS: return why;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
-    case ERROR_PIPE_NOT_CONNECTED: return "канал закрыт с другого конца";
+    case ERROR_PIPE_NOT_CONNECTED: why.kind = why.reader_gone; return why;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "нет места на устройстве";
-    case ERROR_INVALID_HANDLE: return "стандартный вывод закрыт";
-    case ERROR_FILE_TOO_LARGE: return "файл слишком велик";
+    case ERROR_HANDLE_DISK_FULL: why.kind = why.no_space; return why;
+    case ERROR_INVALID_HANDLE: why.kind = why.closed; return why;
+    case ERROR_FILE_TOO_LARGE: why.kind = why.too_large; return why;
     default: break;
   }
-  std::string why = "ошибка " + std::to_string(error);
+  why.kind = why.other;
+  why.code = error;
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -194,7 +196,7 @@ std::string write_failure() {
     while (!said.empty() && (said.back() == L'\r' || said.back() == L'\n' || said.back() == L'.' ||
                              said.back() == L' '))
       said.remove_suffix(1);
-    if (!said.empty()) why += " (" + windows::utf8(said) + ")";
+    why.said = windows::utf8(said);
   }
   if (text != nullptr) LocalFree(text);
   return why;

@@ -1,0 +1,15 @@
+#pragma once
+// The console's own line on standard error, worded here from what the
+// platform found, so that every platform's reasons read alike in both
+// languages.
+
+#include <string>
+
+#include "platform.h"
+
+namespace console {
+
+// The line that tells of output lost for good, in Russian or in English.
+std::string vyvod_poteryan(const platform::WriteFailure& why, bool po_russki);
+
+}  // namespace console
