@@ -193,13 +193,17 @@ def start_up(game, floor, folder, runs=31):
         while PROMPT not in shown and time.monotonic() < deadline:
             if select.select([master], [], [], 1)[0]:
                 shown += os.read(master, 65536)
-        time.sleep(0.2)  # strace has written the read that waits for the key
+        # The terminal shows the board before strace logs its write.
+        while True:
+            with open(log) as f:
+                recs, data, others = records(f.read(), up_to_first_key=True)
+            if PROMPT in data or time.monotonic() > deadline:
+                break
+            time.sleep(0.01)
     finally:
         end(proc)
         proc.wait()
         os.close(master)
-    with open(log) as f:
-        recs, data, others = records(f.read(), up_to_first_key=True)
     if PROMPT not in data:
         sys.exit("floor: the traced start-up wrote no board")
     paths = [os.path.join(folder, name) for name in ("records", "data")]

@@ -261,6 +261,17 @@ def state_of(pid):
         return None
 
 
+def reading_keys(pid):
+    """Whether the game blocks in its key wait: a read of descriptor 0 or the
+    wait's ppoll (x86-64 and arm64 numbers); False when it is gone."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            call = f.read().split()
+    except (FileNotFoundError, ProcessLookupError):
+        return False
+    return len(call) > 1 and (call[0] in ("271", "73") or call[0] in ("0", "63") and call[1] == "0x0")
+
+
 # ---- waits ------------------------------------------------------------------
 
 def poll(test, probe, what, deadline=DEADLINE):

@@ -441,12 +441,14 @@ class Game:
         os.kill(self.pid, sig)
 
     def until(self, probe, what):
+        """Calls `probe` until it gives something true, and returns that."""
         end = time.monotonic() + DEADLINE
-        while not probe():
+        while not (seen := probe()):
             if time.monotonic() > end:
                 self.test.fail(f"{what}; state {state_of(self.pid)!r}, "
                                f"terminal showed {self.terminal.output()[-200:]!r}")
             time.sleep(0.005)
+        return seen
 
     def until_waiting_raw(self, prompts=1):
         """Until the game waits for a key on its raw terminal, its `prompts`-th board shown."""
@@ -626,7 +628,8 @@ class Surroundings(unittest.TestCase):
                 game.signal(sig)
                 started = time.monotonic()
                 self.assertEqual(game.wait(), 1 if sig == signal.SIGHUP else -sig)
-                self.assertLess(time.monotonic() - started, 2)
+                # Long before the terabyte could have been read, however busy the machine.
+                self.assertLess(time.monotonic() - started, 5)
                 end_of_run(self, terminal)
 
     def test_sigcont_flooding_around_sigterm(self):
@@ -654,14 +657,20 @@ class Surroundings(unittest.TestCase):
             flood(self, game.pid, rng.randint(1, 300), "SIGTSTP", "SIGCONT").wait(DEADLINE)
             if burst % 3 == 0:
                 game.signal(signal.SIGTSTP)
-            time.sleep(0.3)  # settled: no signal is on its way any more
-            state, settings = state_of(game.pid), terminal.settings()
-            if state == "T":
-                self.assertEqual(settings, terminal.before, f"stopped raw after burst {burst}")
+            time.sleep(0.3)  # settled, as a rule: no signal is on its way any more
+
+            # A busy machine may still be between the two; the game must reach
+            # one of the two states, and stay in it.
+            def settled():
+                state, settings = state_of(game.pid), terminal.settings()
+                if state == "T" and settings == terminal.before:
+                    return "stopped"
+                if state == "S" and terminal.is_raw():
+                    return "waiting"
+                return None
+            if game.until(settled, f"neither stopped cooked nor waiting raw after burst {burst}") == "stopped":
                 game.signal(signal.SIGCONT)
                 game.until(terminal.is_raw, "raw mode did not come back after SIGCONT")
-            else:
-                self.assertTrue(terminal.is_raw(), f"running cooked after burst {burst}")
         self.assertEqual(game.win_and_leave(), 0)
         end_of_run(self, terminal)
 

@@ -130,13 +130,6 @@ class Refused(Lists):
     def test_directory_keeps_its_message(self):
         self.refused(os.mkdir, "a folder, not a file")
 
-    @staticmethod
-    def reading_keys(pid):
-        with open(f"/proc/{pid}/syscall") as f:
-            call = f.read().split()
-        # read (x86-64, arm64) on descriptor 0, or the key wait's ppoll (x86-64, arm64)
-        return len(call) > 1 and (call[0] in ("271", "73") or call[0] in ("0", "63") and call[1] == "0x0")
-
     def test_fifo_at_a_later_game(self):
         cwd = self.folder()
         word_txt = os.path.join(cwd, "word.txt")
@@ -147,7 +140,7 @@ class Refused(Lists):
         # Output to a file is held in blocks, so wait for the end screen's key
         # read instead: the game blocked in its key wait.
         end = time.monotonic() + DEADLINE
-        while not self.reading_keys(game.pid):
+        while not harness.reading_keys(game.pid):
             if time.monotonic() > end or game.poll() is not None:
                 self.fail("the first game did not reach its end screen")
             time.sleep(0.01)

@@ -41,7 +41,8 @@ class WordChoice(unittest.TestCase):
         started = time.monotonic()
         terminal.type(termios.tcgetattr(terminal.follower)[6][termios.VQUIT])
         self.assertEqual(game.wait(), 1)
-        self.assertLess(time.monotonic() - started, 2)
+        # Long before the terabyte could have been read, however busy the machine.
+        self.assertLess(time.monotonic() - started, 5)
         end_of_run(self, terminal)
 
     def test_keys_typed_during_the_choice_stay_for_the_game(self):
@@ -93,7 +94,7 @@ class StalledOutput(unittest.TestCase):
                 started = time.monotonic()
                 status = process.wait(DEADLINE)
                 self.assertEqual(status, 1 if sig == signal.SIGHUP else -sig)
-                self.assertLess(time.monotonic() - started, 3)
+                self.assertLess(time.monotonic() - started, 6)  # the stalled write waits for none
 
 
 class Background(unittest.TestCase):

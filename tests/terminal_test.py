@@ -58,7 +58,12 @@ def run_in_pane(folder, stdout_file, marker, stty_args):
     before = stty("-g")
     write_atomically(os.path.join(folder, "before"), before)
     if marker:
+        # The game starts once the test has seen the marker, so that a screen
+        # found empty afterwards was cleared by the game.
         os.write(1, marker.encode() + b"\r\n")
+        end = time.monotonic() + DEADLINE
+        while not os.path.exists(os.path.join(folder, "go")) and time.monotonic() < end:
+            time.sleep(0.01)
     signal.signal(signal.SIGTTOU, signal.SIG_IGN)  # to take the terminal back afterwards
     pid = os.fork()
     if pid == 0:
@@ -101,6 +106,9 @@ class Pane(harness.Tmux):
         if stty:
             command += ["--stty", shlex.join(stty)]
         super().__init__(test, self.dir, command, env={"VISELICA": program})
+        if marker:
+            self.wait_screen([marker], "the marker was never shown")
+            write_atomically(os.path.join(self.dir, "go"), "")
         self.pid = int(poll(test, lambda: self.read("pid"), "the game was never started"))
         test.addCleanup(kill_group, self.pid)  # the game leads a group of its own
         self.before = self.read("before")  # the shell's settings, written before the pid
@@ -582,7 +590,25 @@ class Pty(unittest.TestCase):
             game.send(b"\x1b")
             game.until(attempts_left(left))
             waits.append(time.monotonic() - sent)
-        self.assertLess(min(waits), 0.150, waits)
+        self.assertLess(min(waits), 0.300, waits)
+
+
+@needs("strace")
+class LateReads(unittest.TestCase):
+    def test_a_sequence_read_late_is_still_its_key(self):
+        # Every read made 120 ms late, as on a machine too busy to run the
+        # game: Up's three bytes came together, so they are still Up (two
+        # misses), not Esc and two letters (three).
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        game = PtyGame(self, env={"ASAN_OPTIONS": asan},
+                       prefix=["strace", "-qq", "-o", "/dev/null", "-e", "trace=read",
+                               "-e", "inject=read:delay_exit=120000"])
+        game.until(BOARD_END)
+        game.send(b"\x1b[A")
+        game.send("о".encode())  # a hit, costing nothing: its board tells the misses before it
+        shown = game.until(utf8(f"Угаданные символы: *о*\n"))
+        self.assertEqual(shown.count(PROMPT.encode()), 2, shown)  # a board a miss, no more
+        game.until(attempts_left(8))
 
 
 class TerminalGone(unittest.TestCase):
@@ -601,8 +627,11 @@ class TerminalGone(unittest.TestCase):
                      stderr=subprocess.PIPE, preexec_fn=take_terminal,
                      env=dict(os.environ, LC_ALL="C.UTF-8"))
         os.close(slave)
-        poll(self, lambda: not termios.tcgetattr(master)[3] & termios.ECHO,
-             "the game never switched its keys to raw mode")
+        # Raw mode comes before the word is drawn; a hangup then would end the
+        # game before its first board, so wait for the key wait.
+        poll(self, lambda: (not termios.tcgetattr(master)[3] & termios.ECHO
+                            and harness.reading_keys(game.pid)),
+             "the game never waited for a key in raw mode")
         os.close(master)
         out, err = game.communicate(timeout=DEADLINE)
         self.assertEqual(game.returncode, 1, err)

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -125,6 +126,25 @@ KeyDecoder::Millis now_ms() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// When the terminal's byte just read came: bytes already waiting behind an
+// earlier one came with it, however late a busy machine lets the game read
+// them, so that a key's sequence is not cut into Esc and letters.
+struct {
+  int queued = 0;  // bytes that were waiting at `at`, not read yet
+  KeyDecoder::Millis at = 0;
+} arrival;
+
+KeyDecoder::Millis arrived_at() {
+  if (arrival.queued > 0) {
+    --arrival.queued;
+    return arrival.at;
+  }
+  const KeyDecoder::Millis at = now_ms();
+  int waiting = 0;
+  if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) arrival = {waiting, at};
+  return at;
+}
+
 }  // namespace
 
 bool in_foreground(int fd) {
@@ -141,6 +161,7 @@ void put_original() {
 void put_raw() {
   if (term.wanted == 0 || !in_foreground(STDIN_FILENO)) return;
   if (set_modes(term.raw)) term.applied = 1;
+  arrival.queued = 0;  // the bytes counted may have gone to another reader meanwhile
 }
 
 void give_back() {
@@ -256,10 +277,10 @@ int read_key() {
       posix::decoder->tick(posix::now_ms());
     } else if (!posix::decoder) {
       return byte;  // piped keys: every byte a key
-    } else if (byte == term.quit_char) {
+    } else if (const auto at = posix::arrived_at(); byte == term.quit_char) {
       return quit_key;
     } else {
-      posix::decoder->feed(static_cast<unsigned char>(byte), posix::now_ms());
+      posix::decoder->feed(static_cast<unsigned char>(byte), at);
     }
   }
 }
@@ -278,8 +299,9 @@ int check() {
     const ssize_t n = posix::calls.read(STDIN_FILENO, &byte, 1);
     if (n == 0) return no_more_keys;
     if (n < 0) break;  // an interrupted read: asked again at the next check
+    const auto at = posix::arrived_at();
     if (byte == term.quit_char) return quit_key;
-    posix::decoder->feed(byte, posix::now_ms());
+    posix::decoder->feed(byte, at);
   }
   return 0;
 }

@@ -66,10 +66,12 @@ export async function serve(extra = {}) {
 export async function pythonServer() {
   const child = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
     { cwd: join(site, '..'), stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  // SIGTERM, and SIGKILL for a server still there 5 s later.
   const close = () => new Promise((resolve) => {
     if (child.exitCode !== null || child.signalCode !== null) { resolve(); return; }
-    child.once('close', resolve);
-    try { process.kill(-child.pid, 'SIGTERM'); } catch { resolve(); }
+    const timer = setTimeout(() => { try { process.kill(-child.pid, 'SIGKILL'); } catch { resolve(); } }, 5000);
+    child.once('close', () => { clearTimeout(timer); resolve(); });
+    try { process.kill(-child.pid, 'SIGTERM'); } catch { clearTimeout(timer); resolve(); }
   });
   try {
     const port = await new Promise((resolve, reject) => {

@@ -240,7 +240,10 @@ describe('the page', () => {
   test('once loaded, the page plays offline', async () => {
     const context = await browser.newContext();
     const page = await h.open(context, server.url);
-    await page.evaluate(() => navigator.serviceWorker.ready);
+    assert.equal(await page.evaluate(() => Promise.race([
+      navigator.serviceWorker.ready.then(() => true),
+      new Promise((resolve) => { setTimeout(() => resolve(false), 20000); }),
+    ])), true, 'the service worker was never ready');
     await page.reload();  // now under the service worker
     await h.waitForKeyWait(page, 0);
     assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
