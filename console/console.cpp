@@ -181,7 +181,10 @@ class TextBuf : public std::streambuf {
   // not fit; false when they could not be passed on.
   bool put(const char* data, std::size_t size) {
     if (size <= static_cast<std::size_t>(epptr() - pptr())) {
-      std::memcpy(pptr(), data, size);
+      if (size == 1)
+        *pptr() = *data;  // a letter of the mask, a key: not worth a call
+      else
+        std::memcpy(pptr(), data, size);
       pbump(static_cast<int>(size));
       return true;
     }
@@ -249,13 +252,16 @@ bool finish() {
 TextStream cout(&out_buf);
 
 TextStream& TextStream::put_text(const char* data, std::size_t size) {
-  if (tie() != nullptr && good()) tie()->flush();
+  if (rdbuf() != &out_buf || tie() != nullptr) {
+    write(data, static_cast<std::streamsize>(size));  // the general way
+    return *this;
+  }
   if (!good()) {
     setstate(failbit);
     return *this;
   }
   if (!out_buf.put(data, size)) setstate(badbit);
-  if ((flags() & unitbuf) != 0 && rdbuf()->pubsync() == -1) setstate(badbit);
+  if ((flags() & unitbuf) != 0 && out_buf.pubsync() == -1) setstate(badbit);
   return *this;
 }
 

@@ -35,7 +35,7 @@ void clrscr();
 // stream's rules but take a short way to its buffer: a board is some twenty
 // insertions, and the general ones spend more on their sentry and padding
 // than on the bytes. With a field width set they go the general way.
-class TextStream : public std::ostream {
+class TextStream final : public std::ostream {
  public:
   explicit TextStream(std::streambuf* buf) : std::ostream(buf) {}
 
@@ -60,7 +60,8 @@ class TextStream : public std::ostream {
   }
 
  private:
-  // What a sentry and a general insertion do, for `size` bytes at `data`.
+  // What a sentry and a general insertion without a width do, for `size`
+  // bytes at `data`.
   TextStream& put_text(const char* data, std::size_t size);
 };
 extern TextStream cout;
