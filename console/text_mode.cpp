@@ -47,10 +47,11 @@ char* with_cr(char* out, const char* s, std::size_t n) {
   const char* const end = s + n;
 #if VISELICA_TEXT_SSE2
   for (; end - s >= 31; s += 16) out = step(out, s, 16);
+  const auto left = static_cast<int>(end - s);
+  if (left == 0) return out;
   // The last bytes are stepped over from a copy, which the steps may read
   // past: its zeros hold no LF.
   char rest[48] = {};
-  const auto left = static_cast<int>(end - s);
   std::memcpy(rest, s, static_cast<std::size_t>(left));
   for (int at = 0; at < left; at += 16) out = step(out, rest + at, std::min(16, left - at));
 #else

@@ -35,7 +35,7 @@ void expect_expanded(const std::string& text) {
 TEST(TextMode, EveryLfGetsItsCr) {
   // Lengths around the 16-byte steps and the 31 bytes a step reads, with the
   // LFs first, last, at every place of a step, and none or all of them.
-  std::mt19937 random(866);
+  std::minstd_rand random(866);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same texts every run
   for (std::size_t n = 0; n <= 80; ++n) {
     expect_expanded(std::string(n, 'a'));
     expect_expanded(std::string(n, '\n'));
