@@ -133,7 +133,9 @@ long stroki(File& fp, long limit, char* s) {
   const auto size = static_cast<std::size_t>(fp.end - fp.pos);
   const unsigned char* c = from;
   long n = 0;
-  if (limit == std::numeric_limits<long>::max()) {  // the counting pass takes all
+  if (static_cast<std::size_t>(limit) >= size) {
+    // Every line ahead is wanted (each has a byte at least): the counting
+    // pass, and the skip pass's blocks before its line's.
     const Ahead ahead = ahead_fast(from, size);
     c += ahead.bytes;
     n = static_cast<long>(ahead.lines);
