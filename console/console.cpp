@@ -181,10 +181,7 @@ class TextBuf : public std::streambuf {
   // not fit; false when they could not be passed on.
   bool put(const char* data, std::size_t size) {
     if (size <= static_cast<std::size_t>(epptr() - pptr())) {
-      if (size == 1)
-        *pptr() = *data;  // a letter of the mask, a key: not worth a call
-      else
-        std::memcpy(pptr(), data, size);
+      std::memcpy(pptr(), data, size);
       pbump(static_cast<int>(size));
       return true;
     }
@@ -261,6 +258,22 @@ TextStream& TextStream::put_text(const char* data, std::size_t size) {
     return *this;
   }
   if (!out_buf.put(data, size)) setstate(badbit);
+  if ((flags() & unitbuf) != 0 && out_buf.pubsync() == -1) setstate(badbit);
+  return *this;
+}
+
+TextStream& TextStream::put_char(char ch) {
+  if (rdbuf() != &out_buf || tie() != nullptr) {
+    put(ch);  // the general way
+    return *this;
+  }
+  if (!good()) {
+    setstate(failbit);
+    return *this;
+  }
+  // As put() does: into the put area, and into a fresh one when it is full.
+  if (std::streambuf::traits_type::eq_int_type(out_buf.sputc(ch), std::streambuf::traits_type::eof()))
+    setstate(badbit);
   if ((flags() & unitbuf) != 0 && out_buf.pubsync() == -1) setstate(badbit);
   return *this;
 }

@@ -52,7 +52,7 @@ class TextStream final : public std::ostream {
       static_cast<std::ostream&>(*this) << ch;
       return *this;
     }
-    return put_text(&ch, 1);
+    return put_char(ch);
   }
   TextStream& operator<<(int n) {
     std::ostream::operator<<(n);
@@ -61,8 +61,9 @@ class TextStream final : public std::ostream {
 
  private:
   // What a sentry and a general insertion without a width do, for `size`
-  // bytes at `data`.
+  // bytes at `data` (as sputn takes them) and for one character (as sputc).
   TextStream& put_text(const char* data, std::size_t size);
+  TextStream& put_char(char ch);
 };
 extern TextStream cout;
 
