@@ -13,6 +13,7 @@
 
 #include "messages.h"
 #include "platform.h"
+#include "text_mode.h"
 
 namespace console {
 namespace {
@@ -27,7 +28,7 @@ platform::Screen screen;
 // library's buffer writes a file, and what is left at the end.
 class Kept {
  public:
-  void to_file() { limit_ = block; }
+  void to_screen() { limit_ = screenful; }
 
   bool append(std::string_view data) {
     while (!data.empty() && !failed_) {
@@ -41,6 +42,29 @@ class Kept {
     return !failed_;
   }
 
+  // Text for a file or a pipe, each LF as CR LF, in the same blocks, written
+  // at the same points, as append gives for its lines and CR LFs in turn:
+  // expanded behind what is kept, then the whole blocks written out and the
+  // rest moved to the front.
+  bool append_text(std::string_view text) {
+    while (!text.empty() && !failed_) {
+      const std::size_t n = std::min(text.size(), piece);
+      used_ = static_cast<std::size_t>(with_cr(bytes_ + used_, text.data(), n) - bytes_);
+      text.remove_prefix(n);
+      std::size_t sent = 0;
+      for (; used_ - sent >= block; sent += block) {
+        if (!platform::write_out(bytes_ + sent, block)) {
+          failed_ = true;
+          used_ = 0;
+          return false;
+        }
+      }
+      used_ -= sent;
+      if (sent != 0) std::memmove(bytes_, bytes_ + sent, used_);
+    }
+    return !failed_;
+  }
+
   // Writes out all that is kept; false once a write has failed (what is
   // kept then is dropped, and so is all that comes after).
   bool write_out() {
@@ -51,10 +75,15 @@ class Kept {
 
  private:
   static constexpr std::size_t block = 512;
+  static constexpr std::size_t screenful = 16384;  // a board many times over
+  // Text taken at a time: with a block's rest kept before it and its CRs,
+  // it fits in a screenful, with room for with_cr's stores beyond its end.
+  static constexpr std::size_t piece = 4096;
+  static_assert(block + 2 * piece + with_cr_spill <= screenful);
 
-  alignas(8) char bytes_[16384];  // a board many times over
+  alignas(16) char bytes_[screenful];
   std::size_t used_ = 0;
-  std::size_t limit_ = sizeof bytes_;
+  std::size_t limit_ = block;
   bool failed_ = false;
 };
 
@@ -137,7 +166,7 @@ Frame frame;
 // ---- text stream ----------------------------------------------------------------
 
 // Text-mode standard output. Insertions land in the put area; its runs go
-// out between line feeds, each LF as CR LF: into the frame on a terminal,
+// out with each LF as CR LF: into the frame on a terminal, a line at a time,
 // straight into what is kept elsewhere.
 class TextBuf : public std::streambuf {
  public:
@@ -147,6 +176,17 @@ class TextBuf : public std::streambuf {
   void to_screen(bool adds_cr) {
     screen_ = true;
     add_cr_ = !adds_cr;
+  }
+
+  // `size` bytes into the put area, or on after what it holds when they do
+  // not fit; false when they could not be passed on.
+  bool put(const char* data, std::size_t size) {
+    if (size <= static_cast<std::size_t>(epptr() - pptr())) {
+      std::memcpy(pptr(), data, size);
+      pbump(static_cast<int>(size));
+      return true;
+    }
+    return hand_out() && pass({data, size});
   }
 
  protected:
@@ -159,12 +199,7 @@ class TextBuf : public std::streambuf {
   }
 
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    if (n <= epptr() - pptr()) {
-      std::memcpy(pptr(), s, static_cast<std::size_t>(n));
-      pbump(static_cast<int>(n));
-      return n;
-    }
-    return hand_out() && pass({s, static_cast<std::size_t>(n)}) ? n : 0;
+    return put(s, static_cast<std::size_t>(n)) ? n : 0;
   }
 
   int sync() override { return hand_out() ? 0 : -1; }
@@ -177,18 +212,15 @@ class TextBuf : public std::streambuf {
     return held.empty() || pass(held);
   }
 
-  bool pass(std::string_view cp866) {
+  bool pass(std::string_view cp866) const {
+    if (!screen_) return kept.append_text(cp866);
     while (add_cr_) {
       const std::size_t lf = cp866.find('\n');
       if (lf == std::string_view::npos) break;
-      if (!emit(cp866.substr(0, lf)) || !emit("\r\n")) return false;
+      if (!frame.text(cp866.substr(0, lf)) || !frame.text("\r\n")) return false;
       cp866.remove_prefix(lf + 1);
     }
-    return emit(cp866);
-  }
-
-  bool emit(std::string_view bytes) const {
-    return screen_ ? frame.text(bytes) : kept.append(bytes);
+    return frame.text(cp866);
   }
 
   char area_[512];
@@ -241,15 +273,44 @@ std::string vyvod_poteryan(const platform::WriteFailure& why, bool po_russki) {
 
 // ---- operations -----------------------------------------------------------------
 
-std::ostream cout(&out_buf);
+TextStream cout(&out_buf);
+
+TextStream& TextStream::put_text(const char* data, std::size_t size) {
+  if (rdbuf() != &out_buf || tie() != nullptr) {
+    write(data, static_cast<std::streamsize>(size));  // the general way
+    return *this;
+  }
+  if (!good()) {
+    setstate(failbit);
+    return *this;
+  }
+  if (!out_buf.put(data, size)) setstate(badbit);
+  if ((flags() & unitbuf) != 0 && out_buf.pubsync() == -1) setstate(badbit);
+  return *this;
+}
+
+TextStream& TextStream::put_char(char ch) {
+  if (rdbuf() != &out_buf || tie() != nullptr) {
+    put(ch);  // the general way
+    return *this;
+  }
+  if (!good()) {
+    setstate(failbit);
+    return *this;
+  }
+  // As put() does: into the put area, and into a fresh one when it is full.
+  if (std::streambuf::traits_type::eq_int_type(out_buf.sputc(ch), std::streambuf::traits_type::eof()))
+    setstate(badbit);
+  if ((flags() & unitbuf) != 0 && out_buf.pubsync() == -1) setstate(badbit);
+  return *this;
+}
 
 void start() {
   if (const std::string error = platform::start(screen); !error.empty()) fail(error);
   if (screen.terminal) {
+    kept.to_screen();
     out_buf.to_screen(screen.adds_cr);
     cout.setf(std::ios::unitbuf);  // every insertion into the frame at once
-  } else {
-    kept.to_file();
   }
 }
 

@@ -2,6 +2,7 @@
 // The PC text console as the game sees it: a screen to clear, one output
 // stream of CP866 bytes, a keyboard giving one byte a key, and program end.
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -29,7 +30,42 @@ void clrscr();
 // terminal, otherwise written in 512-byte blocks and at program end. A write
 // that fails for good puts it in the failed state: later insertions write
 // nothing, and the program's end says so on standard error with status 1.
-extern std::ostream cout;
+//
+// The game's own insertions (texts, single characters, numbers) keep the
+// stream's rules but take a short way to its buffer: a board is some twenty
+// insertions, and the general ones spend more on their sentry and padding
+// than on the bytes. With a field width set they go the general way.
+class TextStream final : public std::ostream {
+ public:
+  explicit TextStream(std::streambuf* buf) : std::ostream(buf) {}
+
+  using std::ostream::operator<<;
+  TextStream& operator<<(const char* text) {
+    if (text == nullptr || width() != 0) {
+      static_cast<std::ostream&>(*this) << text;
+      return *this;
+    }
+    return put_text(text, std::char_traits<char>::length(text));
+  }
+  TextStream& operator<<(char ch) {
+    if (width() != 0) {
+      static_cast<std::ostream&>(*this) << ch;
+      return *this;
+    }
+    return put_char(ch);
+  }
+  TextStream& operator<<(int n) {
+    std::ostream::operator<<(n);
+    return *this;
+  }
+
+ private:
+  // What a sentry and a general insertion without a width do, for `size`
+  // bytes at `data` (as sputn takes them) and for one character (as sputc).
+  TextStream& put_text(const char* data, std::size_t size);
+  TextStream& put_char(char ch);
+};
+extern TextStream cout;
 
 // Waits for one key and returns its byte, 0..255, without echo. A key with an
 // extended code gives 0, then its scan code. A screen spoilt meanwhile (a stop,

@@ -1,10 +1,12 @@
 // The word choice over word.txt files written for each case.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "words.h"
@@ -534,6 +537,32 @@ TEST_F(SampleList, SkipPassReadsTheListTheCountCameFrom) {
   const std::string line = words::oshibka(ENOENT, true);
   EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
   EXPECT_EQ(line.find(sample_), std::string::npos) << line;
+}
+
+// The list keeps the O_NONBLOCK of its open. A descriptor that honours it
+// (a pipe here, a lock or a network file system for a file) is read as one
+// without it: the read waits for the bytes, it does not fail with EAGAIN.
+// The bytes come only once the read has found none and cleared the flag.
+TEST(ListReads, AReadThatWouldNotWaitWaitsForItsBytes) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  ssize_t written = 0;
+  std::thread writer([&ends, &written] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((::fcntl(ends[0], F_GETFL) & O_NONBLOCK) != 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    written = ::write(ends[1], "w1\n", 3);
+  });
+  char got[8] = {};
+  const long n = words::files::read_list(ends[0], got, sizeof got);
+  const int error = errno;
+  writer.join();
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ASSERT_EQ(written, 3);
+  ASSERT_EQ(n, 3) << "errno " << error;
+  EXPECT_EQ(std::string(got, 3), "w1\n");
 }
 
 }  // namespace

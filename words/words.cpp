@@ -131,22 +131,29 @@ long stroki(File& fp, long limit, char* s) {
   if (limit <= 0 || !fill(fp)) return 0;
   const unsigned char* const from = block + fp.pos;
   const auto size = static_cast<std::size_t>(fp.end - fp.pos);
-  const Ahead ahead = ahead_fast(from, size);
-  const unsigned char* c = from + ahead.bytes;
-  auto n = static_cast<long>(ahead.lines);
-  if (ahead.lines > static_cast<std::size_t>(limit)) {
-    // The last line wanted ends in here: chunk by chunk to the chunk it ends
-    // in, then byte by byte to its line feed.
-    c = from;
-    n = 0;
+  const unsigned char* c = from;
+  long n = 0;
+  if (static_cast<std::size_t>(limit) >= size) {
+    // Every line ahead is wanted (each has a byte at least): the counting
+    // pass, and the skip pass's blocks before its line's.
+    const Ahead ahead = ahead_fast(from, size);
+    c += ahead.bytes;
+    n = static_cast<long>(ahead.lines);
+  } else {
+    // Chunk by chunk, as ahead_fast takes them, up to the chunk where the
+    // last line wanted ends, then byte by byte to its line feed: the rest of
+    // the block is not looked at.
     for (;;) {
-      const std::size_t part = std::min(kusok, static_cast<std::size_t>(from + ahead.bytes - c));
+      const std::size_t part = std::min(kusok, static_cast<std::size_t>(from + size - c));
       const auto k = static_cast<long>(line_feeds_fast(c, part));
-      if (k >= limit - n) break;
+      if (k == 0) break;  // a long line, or the block's end: the byte reader's
+      if (k >= limit - n) {
+        while (n < limit) n += static_cast<long>(*c++ == '\n');
+        break;
+      }
       n += k;
       c += part;
     }
-    while (n < limit) n += static_cast<long>(*c++ == '\n');
   }
   if (n == 0) return 0;
   // The n-th line feed is the last one before c, and its line begins after

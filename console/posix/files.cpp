@@ -29,11 +29,9 @@ int open_list(const char* path) {
     error = EISDIR;
   } else if (!S_ISREG(st.st_mode)) {
     error = not_regular;
-  } else {
-    // A regular file: reads from here on may wait for the disk.
-    // O_NONBLOCK is the only status flag it was opened with.
-    if (::fcntl(fd, F_SETFL, 0) != 0) error = errno;
   }
+  // A regular file keeps O_NONBLOCK: reads of one wait for the disk all the
+  // same, and read_list clears it where a read would not.
   if (error == 0) return fd;
   (void)::close(fd);
   errno = error;
@@ -42,7 +40,15 @@ int open_list(const char* path) {
 
 // A signal that comes while the read waits cuts it short (the handlers do
 // not restart it): EINTR goes up to the reader, which asks whether to stop.
-long read_list(int fd, void* data, std::size_t size) { return static_cast<long>(::read(fd, data, size)); }
+long read_list(int fd, void* data, std::size_t size) {
+  ssize_t n = ::read(fd, data, size);
+  // A file that honours O_NONBLOCK (a lock held, some network file systems)
+  // is read as one opened without it: waiting. O_NONBLOCK is the only status
+  // flag the list is opened with.
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ::fcntl(fd, F_SETFL, 0) == 0)
+    n = ::read(fd, data, size);
+  return static_cast<long>(n);
+}
 
 void close_list(int fd) { (void)::close(fd); }
 
