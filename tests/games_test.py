@@ -67,14 +67,16 @@ class Games(unittest.TestCase):
     def play(self, word_list, keys, want, status=0):
         run = Run(self, word_list)
         run.keys(keys)
-        got_status, got, _ = run.finish()
-        self.assertOutput(got, want)
+        got_status, got, err = run.finish()
+        self.assertOutput(got, want, got_status, err)
         self.assertEqual(got_status, status)
 
-    def assertOutput(self, got, want):
+    def assertOutput(self, got, want, status, err):
+        # The status and standard error tell a game that never ran from one
+        # that lost its output.
         want = crlf(want)
         if got != want:
-            self.fail(first_difference(got, want))
+            self.fail(f"{first_difference(got, want)}\n  status {status}, standard error {err!r}")
 
     def test_won_game(self):
         self.play(t("кот\n"), t("кот3"),
@@ -144,12 +146,12 @@ class Games(unittest.TestCase):
         run.drained()
         run.words(t("дом\n"))
         run.keys(b"1" + t("дмо3"))
-        status, got, _ = run.finish()
+        status, got, err = run.finish()
         want = (board("**", 10, b"\n") + board("**", 10, t("д")) + board("д*", 10, t("а"))
                 + board("да") + end_screen(10)
                 + board(b"**\n", 10, t("д")) + board(b"\xa4*\n", 10, t("м"))
                 + board(t("д*м"), 10, t("о")) + board("дом") + end_screen(10))
-        self.assertOutput(got, want)
+        self.assertOutput(got, want, status, err)
         self.assertEqual(status, 0)
 
     def test_end_of_keys_writes_what_was_shown_and_ends_with_one(self):
@@ -157,7 +159,7 @@ class Games(unittest.TestCase):
         run.keys(t("к"))
         status, got, err = run.finish()
         self.assertOutput(got, board("***", 10, t("к")) + board("к**")
-                          + t("\nОсталось попыток: 10\nНажмите русскую букву"))
+                          + t("\nОсталось попыток: 10\nНажмите русскую букву"), status, err)
         self.assertEqual(status, 1)
         self.assertEqual(err, b"")
 
