@@ -37,7 +37,8 @@ class Package(unittest.TestCase):
     def run_ok(self, args, **popen):
         """A run that must succeed, its group ended with the test."""
         r = harness.run(self, args, timeout=TIMEOUT, **popen)
-        r.check_returncode()
+        if r.returncode != 0:
+            self.fail(f"{args} ended with status {r.returncode}, standard error {r.stderr!r}")
         return r
 
     def test_the_exe_needs_no_dll_beside_it(self):
