@@ -388,9 +388,9 @@ class Game:
         self.pid = self.process.pid if mode == "leader" else int(self.read_report())
         self.status = None
 
-    def read_report(self):
+    def read_report(self, deadline=DEADLINE):
         line = b""
-        end = time.monotonic() + DEADLINE
+        end = time.monotonic() + deadline
         while not line.endswith(b"\n"):
             left = end - time.monotonic()
             if left <= 0 or not select.select([self.report], [], [], left)[0]:
@@ -402,16 +402,17 @@ class Game:
             line += byte
         return line
 
-    def wait(self):
-        """The game's end as subprocess gives it: the exit status, or minus the signal."""
+    def wait(self, deadline=DEADLINE):
+        """The game's end as subprocess gives it: the exit status, or minus the
+        signal; `deadline` for a game with much to do before it ends."""
         if self.status is None:
             if self.mode == "leader":
                 try:
-                    self.status = self.process.wait(DEADLINE)
+                    self.status = self.process.wait(deadline)
                 except subprocess.TimeoutExpired:
                     self.test.fail(f"the game did not end in time; state {state_of(self.pid)!r}")
             else:
-                raw = int(self.read_report())
+                raw = int(self.read_report(deadline))
                 self.status = (-os.WTERMSIG(raw) if os.WIFSIGNALED(raw)
                                else os.WEXITSTATUS(raw))
                 self.process.wait(DEADLINE)

@@ -53,7 +53,9 @@ class WordChoice(unittest.TestCase):
         game = Game(self, terminal, words=lambda f: f.truncate(1 << 29))
         game.until(terminal.is_raw, "the game never made its keys raw")
         terminal.type("3")
-        self.assertEqual(game.wait(), 0)
+        # Both passes read the half gigabyte: seconds in a sanitizer build, more
+        # on a busy machine.
+        self.assertEqual(game.wait(deadline=6 * DEADLINE), 0)
         # The end screen may still be on its way through the terminal to the reader.
         self.assertIsNotNone(terminal.wait_output(lambda shown, _: "Вы выиграли".encode() in shown),
                              terminal.output())
@@ -157,7 +159,8 @@ class OrphanedStop(unittest.TestCase):
             time.sleep(0.01)
         self.assertNotEqual(state_of(pid), "T")
         terminal.type(WORD + "3")
-        self.assertEqual(launcher.wait(DEADLINE), 0)
+        # Traced, the game stops at each of its system calls: slow on a busy machine.
+        self.assertEqual(launcher.wait(3 * DEADLINE), 0)
         with open(log) as f:
             trace = f.read()
         after_stop = trace[trace.index("--- SIGTSTP"):trace.index('read(0, "\\3"')]
