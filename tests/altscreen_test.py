@@ -10,7 +10,6 @@ import os
 import signal
 import subprocess
 import sys
-import termios
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -149,9 +148,7 @@ class Bytes(unittest.TestCase):
                 if settings.get("keys_piped"):
                     game.send(WORD.encode("cp866") + b"3")
                 else:
-                    # Keys typed before that would be echoed.
-                    poll(self, lambda: not termios.tcgetattr(game.master)[3] & termios.ECHO,
-                         "the game never switched its keys to raw mode")
+                    game.until_raw()
                     game.send(WORD.encode() + b"3")
                 status, _ = game.finish()
                 self.assertEqual(status, 0)

@@ -458,6 +458,11 @@ class PtyGame:
     def received(self):
         return self.pty.output()
 
+    def until_raw(self):
+        """Until the game has made its keys raw: keys typed before would be echoed."""
+        poll(self.test, lambda: not termios.tcgetattr(self.master)[3] & termios.ECHO,
+             "the game never switched its keys to raw mode")
+
     def send(self, keys):
         """Keys as typed on the terminal, or as bytes down the pipe."""
         if self.game.stdin:
@@ -546,9 +551,7 @@ class Pty(unittest.TestCase):
             for stdout_file in (None, "out"):
                 with self.subTest(name, stdout=stdout_file or "the terminal"):
                     game = PtyGame(self, env={"TERM": term}, stdout_file=stdout_file)
-                    # Keys typed before that would be echoed.
-                    poll(self, lambda: not termios.tcgetattr(game.master)[3] & termios.ECHO,
-                         "the game never switched its keys to raw mode")
+                    game.until_raw()
                     game.send(WORD.encode() + b"3")
                     status, _ = game.finish()
                     self.assertEqual(status, 0)
