@@ -13,15 +13,15 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import DEADLINE, LAST_MENU_LINE, PROMPT, TITLE, needs, poll  # noqa: E402
+from harness import (DEADLINE, LAST_MENU_LINE, PROMPT, TITLE, WORD, PtyGame, Shell,  # noqa: E402
+                     needs, poll, utf8)
 from harness import board_lines as board  # noqa: E402
-from terminal_test import WORD, PtyGame, Shell, utf8  # noqa: E402
 
 COMMAND = '$ "$VISELICA"'
 
 
 class ShellScreen(Shell):
-    """The shell of terminal_test with lines of its own on the screen first."""
+    """The shell with lines of its own on the screen first."""
 
     def __init__(self, test):
         super().__init__(test)

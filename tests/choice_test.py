@@ -7,9 +7,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from games_test import Run  # noqa: E402
-from harness import (VISELICA, board, crlf, end_screen, first_difference, folder, run,  # noqa: E402
-                     stopped_clock, t)
+from harness import (VISELICA, Run, board, crlf, end_screen, first_difference, folder,  # noqa: E402
+                     run, stopped_clock, t)
 
 DEADLINE = 30  # seconds for any one run, sanitizers included
 

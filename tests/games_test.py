@@ -2,65 +2,16 @@
 """Whole games of the real executable: keys piped in, standard output to a file,
 compared byte for byte with what the texts of the board and the end screen make."""
 
-import array
-import fcntl
 import os
-import subprocess
 import sys
-import termios
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (VISELICA, board, crlf, end_screen, finish, first_difference, folder,  # noqa: E402,F401
-                     lone_copy, runner, send, start, t)
+from harness import (VISELICA, Run, board, crlf, end_screen, first_difference,  # noqa: E402
+                     lone_copy, t)
 
-# A command the game runs under, such as wine for the Windows exe.
-RUNNER = runner()
 # The Windows game writes its messages to a file in CP866, as its board.
 ERRORS = "cp866" if VISELICA.endswith(".exe") else "utf-8"
-
-
-class Run:
-    """The game in a folder of its own, keys fed through a pipe as the test goes."""
-
-    def __init__(self, test, word_list, program=VISELICA):
-        self.test = test
-        self.dir = folder(test, word_list)
-        self.out = open(os.path.join(self.dir, "out"), "wb+")
-        self.err = open(os.path.join(self.dir, "err"), "wb+")
-        test.addCleanup(self.out.close)
-        test.addCleanup(self.err.close)
-        # A session of its own: no controlling terminal, so clears go nowhere.
-        self.proc = start(test, RUNNER + [program], cwd=self.dir,
-                          stdin=subprocess.PIPE, stdout=self.out, stderr=self.err, bufsize=0,
-                          env=dict(os.environ, LC_ALL="C.UTF-8"))
-
-    def words(self, data):
-        with open(os.path.join(self.dir, "word.txt"), "wb") as f:
-            f.write(data)
-
-    def keys(self, data, ended_ok=False):
-        """Sends keys; with `ended_ok`, to a game that may have ended already."""
-        send(self.proc.stdin, data, ended_ok)
-
-    def drained(self, deadline=10.0):
-        """Waits until the game has read every key sent so far."""
-        unread = array.array("i", [0])
-        end = time.monotonic() + deadline
-        while time.monotonic() < end:
-            fcntl.ioctl(self.proc.stdin.fileno(), termios.FIONREAD, unread)
-            if unread[0] == 0:
-                return
-            time.sleep(0.005)
-        raise AssertionError("the game stopped reading keys")
-
-    def finish(self, timeout=30):
-        """Closes the keys and returns (status, stdout bytes, stderr bytes)."""
-        finish(self.test, self.proc, None, timeout)
-        self.out.seek(0)
-        self.err.seek(0)
-        return self.proc.returncode, self.out.read(), self.err.read()
 
 
 class Games(unittest.TestCase):

@@ -3,26 +3,37 @@
     the program      VISELICA, the game under test (the default preset's build
                      unless the variable names another), and RUNNER for wine
     texts            the game's texts as the CP866 bytes it writes and as the
-                     lines a terminal shows
+                     lines a terminal shows; WORD, the one word of most lists
     processes        start(), run() and run_alone(): every process a test
                      starts leads a process group of its own and is killed
                      with its group when it ends, when the test ends or when
                      a deadline passes
     waits            poll(), every wait with a deadline
-    folders          folder(), lone_copy(); locale_env() for odd locales
+    Run              the game with keys piped in as the test goes, standard
+                     output to a file
+    folders          folder(), word_folder(), lone_copy(); locale_env() for
+                     odd locales
     clock            stopped_clock(): the environment of a run whose clock
                      stands still at a given second
     Pty              a pseudo-terminal whose output is collected all along
-    Tmux             a tmux pane, the terminal a person looks at
+    PtyGame          the game on a pty of its own, its controlling terminal
+    Tmux, Shell      a tmux pane, the terminal a person looks at, and bash in
+                     one, where the game is started as a person would
+    Game             the game under LAUNCHER: session leader, foreground or
+                     background job of a terminal, signals ignored at start
+    installs         check_tree(), what an install lays out under a prefix
 
 A test file imports it from its own folder, so that any of them runs alone:
-python3 tests/games_test.py from the repository root."""
+python3 tests/games_test.py from the repository root. No test file imports
+another: what two of them use lives here."""
 
 import calendar
 import ctypes
 import fcntl
 import glob
+import gzip
 import itertools
+import json
 import os
 import select
 import shlex
@@ -30,6 +41,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import threading
@@ -68,6 +80,15 @@ def t(text):
 
 def crlf(data):
     return data.replace(b"\n", b"\r\n")
+
+
+def utf8(text):
+    """Text as a UTF-8 terminal receives it from the game: every line end CR LF."""
+    return text.replace("\n", "\r\n").encode()
+
+
+WORD = "кот"  # the one word of the lists that tests play by heart
+WORD_LIST = t(WORD) + b"\r\n"  # as a DOS editor saves it
 
 
 TITLE = 'Игра "Виселица"'
@@ -272,6 +293,56 @@ def reading_keys(pid):
     return len(call) > 1 and (call[0] in ("271", "73") or call[0] in ("0", "63") and call[1] == "0x0")
 
 
+RUNNER = runner()  # what the game runs under, such as wine for the Windows exe
+
+
+class Run:
+    """The game in a folder of its own, keys fed through a pipe as the test goes,
+    standard output and standard error to files."""
+
+    def __init__(self, test, word_list, program=VISELICA):
+        self.test = test
+        self.dir = folder(test, word_list)
+        self.out = open(os.path.join(self.dir, "out"), "wb+")
+        self.err = open(os.path.join(self.dir, "err"), "wb+")
+        test.addCleanup(self.out.close)
+        test.addCleanup(self.err.close)
+        # A session of its own: no controlling terminal, so clears go nowhere.
+        self.proc = start(test, RUNNER + [program], cwd=self.dir,
+                          stdin=subprocess.PIPE, stdout=self.out, stderr=self.err, bufsize=0,
+                          env=dict(os.environ, LC_ALL="C.UTF-8"))
+
+    def words(self, data):
+        with open(os.path.join(self.dir, "word.txt"), "wb") as f:
+            f.write(data)
+
+    def keys(self, data, ended_ok=False):
+        """Sends keys; with `ended_ok`, to a game that may have ended already."""
+        send(self.proc.stdin, data, ended_ok)
+
+    def drained(self, deadline=DEADLINE):
+        """Waits until the game has read every key sent so far."""
+        end = time.monotonic() + deadline
+        while time.monotonic() < end:
+            if unread(self.proc.stdin) == 0:
+                return
+            time.sleep(0.005)
+        raise AssertionError("the game stopped reading keys")
+
+    def finish(self, timeout=30):
+        """Closes the keys and returns (status, stdout bytes, stderr bytes)."""
+        finish(self.test, self.proc, None, timeout)
+        self.out.seek(0)
+        self.err.seek(0)
+        return self.proc.returncode, self.out.read(), self.err.read()
+
+
+def unread(pipe):
+    """The bytes written to `pipe` (a file or a descriptor) that no one has read yet."""
+    fd = pipe if isinstance(pipe, int) else pipe.fileno()
+    return int.from_bytes(fcntl.ioctl(fd, termios.FIONREAD, bytes(4)), sys.byteorder)
+
+
 # ---- waits ------------------------------------------------------------------
 
 def poll(test, probe, what, deadline=DEADLINE):
@@ -302,6 +373,12 @@ def folder(test, words=None, prefix="viselica-"):
         with open(os.path.join(path, "word.txt"), "wb") as f:
             f.write(words)
     return path
+
+
+def word_folder(test, words=WORD, prefix="viselica-"):
+    """A folder of the test's own, with a one-word CP866 word.txt, CR LF
+    ended, unless `words` is None."""
+    return folder(test, None if words is None else t(words) + b"\r\n", prefix)
 
 
 SAMPLE = os.path.join("share", "games", "viselica", "word.txt")  # under the program's prefix
@@ -486,6 +563,82 @@ class Pty:
         self.before = self.settings()
 
 
+class PtyGame:
+    """The game on a pty of its own, its controlling terminal, in a UTF-8
+    locale: standard output on it unless `stdout_file` names a file in the
+    game's folder, keys from it unless `keys_piped`. `env` is added to the
+    environment (None: the variable removed); `onlcr` sets the pty's own LF
+    to CR LF translation; `prefix` goes before the program, as strace does."""
+
+    def __init__(self, test, env=None, keys_piped=False, stdout_file=None, onlcr=True,
+                 prefix=()):
+        self.test = test
+        self.dir = word_folder(test, prefix="viselica-terminal-")
+        # Read from only once the game is started: no thread runs at the fork.
+        self.pty = Pty(test, rows=25, columns=80, reading=False)
+        self.master, slave = self.pty.master, self.pty.follower
+        settings = termios.tcgetattr(slave)
+        if not onlcr:
+            settings[1] &= ~termios.ONLCR
+        termios.tcsetattr(slave, termios.TCSANOW, settings)
+        self.settings = termios.tcgetattr(slave)
+        full_env = dict(os.environ, LC_ALL="C.UTF-8", TERM="xterm")
+        for name, value in (env or {}).items():
+            if value is None:
+                full_env.pop(name, None)
+            else:
+                full_env[name] = value
+        out = slave
+        if stdout_file:
+            out = os.open(os.path.join(self.dir, stdout_file), os.O_WRONLY | os.O_CREAT, 0o644)
+        terminal_fd = 1 if keys_piped else 0
+        self.game = start(
+            test, [*prefix, VISELICA], cwd=self.dir,
+            stdin=subprocess.PIPE if keys_piped else slave,
+            stdout=out, stderr=subprocess.DEVNULL, env=full_env,
+            preexec_fn=lambda: fcntl.ioctl(terminal_fd, termios.TIOCSCTTY, 0))
+        self.pty.close_follower()  # the game's end then shows as the pty's
+        if out != slave:
+            os.close(out)
+        self.pty.read_on()
+        self.taken = 0  # of the bytes received, those until() has handed out
+
+    @property
+    def received(self):
+        return self.pty.output()
+
+    def until_raw(self):
+        """Until the game has made its keys raw: keys typed before would be echoed."""
+        poll(self.test, lambda: not termios.tcgetattr(self.master)[3] & termios.ECHO,
+             "the game never switched its keys to raw mode")
+
+    def send(self, keys):
+        """Keys as typed on the terminal, or as bytes down the pipe."""
+        if self.game.stdin:
+            self.game.stdin.write(keys)
+            self.game.stdin.flush()
+        else:
+            os.write(self.master, keys)
+
+    def until(self, want):
+        """Everything the terminal got up to and with `want`, from where the
+        last call stopped."""
+        seen = self.pty.wait_output(lambda shown, gone: want in shown[self.taken:] or gone)
+        if seen is None or want not in seen[self.taken:]:
+            self.test.fail(f"{want!r} never came; at the end: {self.received[self.taken:][-300:]!r}")
+        cut = seen.index(want, self.taken) + len(want)
+        got, self.taken = seen[self.taken:cut], cut
+        return got
+
+    def finish(self):
+        """The game's exit status and all the terminal got that no call took."""
+        seen = self.pty.wait_output(lambda shown, gone: gone)
+        if seen is None:
+            self.test.fail(f"the game did not end; at the end: {self.received[self.taken:][-300:]!r}")
+        rest, self.taken = seen[self.taken:], len(seen)
+        return self.game.wait(timeout=DEADLINE), rest
+
+
 class Tmux:
     """`command` (a list, or a string for the shell) in an 80x25 tmux pane of a
     server of its own, in a UTF-8 locale, started in `cwd`, with `env` added.
@@ -531,6 +684,15 @@ class Tmux:
         return poll(self.test, probe, lambda: f"{what() if callable(what) else what}; "
                     "the screen:\n" + "\n".join(self.screen()), self.deadline)
 
+    def wait_screen(self, want, what):
+        """Waits until the screen, from its top line, is exactly `want`."""
+        poll(self.test, lambda: self.screen() == want,
+             lambda: f"{what}; want:\n" + "\n".join(want)
+             + "\nthe screen:\n" + "\n".join(self.screen()), self.deadline)
+
+    def wait_board(self, mask, attempts):
+        self.wait_screen(board_lines(mask, attempts), f"no board with {mask} and {attempts}")
+
     def type(self, text):
         self.tmux("send-keys", "-t", "game", "-l", text)
 
@@ -545,3 +707,237 @@ class Tmux:
     def stty(self):
         return subprocess.run(["stty", "-F", self.tty, "-g"], capture_output=True, text=True,
                               check=True, timeout=self.deadline).stdout.strip()
+
+
+class Shell(Tmux):
+    """bash in the pane, at its prompt "$", in a folder with WORD as its word
+    list, where the game is started as a person would, by typing its path.
+    Without line editing the terminal keeps the shell's settings at the prompt
+    too, so that stty -g can be compared."""
+
+    def __init__(self, test):
+        self.dir = word_folder(test, prefix="viselica-terminal-")
+        super().__init__(test, self.dir, [
+            "env", "PS1=$ ", f"HISTFILE={os.path.join(self.dir, 'history')}",
+            "bash", "--norc", "--noprofile", "--noediting", "-i"], env={"VISELICA": VISELICA})
+        self.wait_screen(["$"], "no shell prompt")
+        self.before = self.stty()
+        self.shell = self.pane_pid
+        self.pid = None
+
+    def run_game(self, background=False):
+        """Types the game's command, as a background job with `background`."""
+        self.type('"$VISELICA" &' if background else '"$VISELICA"')
+        self.keys("Enter")
+        self.pid = poll(self.test, lambda: child(self.shell), "the shell did not start the game")
+
+    def state(self):
+        """The game's process state letter (S sleeping, T stopped)."""
+        return state_of(self.pid)
+
+
+# ---- the launcher -----------------------------------------------------------
+
+TTY_PROMPT = utf8(PROMPT)  # as a UTF-8 terminal shows it
+
+# Starts the game as argv[4:] on the terminal whose descriptor is argv[1]:
+#   leader      the game leads a session of its own with that controlling
+#               terminal; its process group is orphaned (its parent, the test,
+#               is in another session), so the kernel drops its stops
+#   fg, bg      a session led by this script, as a job-control shell is, with
+#               the game in a process group of its own, in the foreground or
+#               in the background; this script reports the game's pid and then
+#               its wait status on descriptor argv[2]
+# argv[3] lists signals to ignore, or "-"; "close-stdout" among them closes
+# standard output instead. The game's environment comes as JSON in
+# VISELICA_ENV: this script runs in a locale Python knows.
+LAUNCHER = r"""
+import fcntl, json, os, resource, signal, sys, termios
+tty, report, ignore, argv = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4:]
+mode, game_env = os.environ["VISELICA_MODE"], json.loads(os.environ["VISELICA_ENV"])
+resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+os.setsid()
+fcntl.ioctl(tty, termios.TIOCSCTTY, 0)
+
+def become_game():
+    for sig in (signal.SIGPIPE, signal.SIGXFSZ):  # Python's own, not the game's
+        signal.signal(sig, signal.SIG_DFL)
+    for name in ignore.split(","):
+        if name == "close-stdout":
+            os.close(1)
+        elif name != "-":
+            signal.signal(getattr(signal, name), signal.SIG_IGN)
+    for fd in (tty, report):
+        if fd > 2:
+            os.close(fd)
+    os.execve(argv[0], argv, game_env)
+
+if mode == "leader":
+    become_game()
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)  # the shell's own terminal calls
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    if mode == "fg":
+        os.tcsetpgrp(tty, os.getpid())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    become_game()
+try:
+    os.setpgid(pid, pid)
+    if mode == "fg":
+        os.tcsetpgrp(tty, pid)
+except OSError:
+    pass  # the child did it first, or is gone
+os.write(report, b"%d\n" % pid)
+os.write(report, b"%d\n" % os.waitpid(pid, 0)[1])
+"""
+
+
+class Game:
+    """One run of the game under the launcher; `pid` is the game's own."""
+
+    def __init__(self, test, terminal, mode="leader", stdin="tty", stdout="tty",
+                 ignore="-", env=None, words=WORD_LIST):
+        self.test, self.terminal, self.mode = test, terminal, mode
+        self.folder = folder(test, prefix="viselica-hostile-")
+        with open(os.path.join(self.folder, "word.txt"), "wb") as f:
+            words(f) if callable(words) else f.write(words)
+        err_path = os.path.join(self.folder, "err")
+        self.err_file = open(err_path, "w+b")
+        test.addCleanup(self.err_file.close)
+        report_r, report_w = os.pipe()
+        self.report = os.fdopen(report_r, "rb", buffering=0)
+        test.addCleanup(self.report.close)
+        game_env = dict(os.environ if env is None else env)
+        game_env.setdefault("LC_ALL", "C.UTF-8")
+        launcher_env = dict(os.environ, LC_ALL="C.UTF-8", VISELICA_MODE=mode,
+                            VISELICA_ENV=json.dumps(game_env))
+        tty = terminal.follower
+        # The launcher makes its own session: it is no group leader when it starts.
+        self.process = subprocess.Popen(
+            [sys.executable, "-c", LAUNCHER, str(tty), str(report_w), ignore, VISELICA],
+            cwd=self.folder, env=launcher_env, pass_fds=(tty, report_w),
+            stdin=tty if stdin == "tty" else stdin, stdout=tty if stdout == "tty" else stdout,
+            stderr=self.err_file)
+        os.close(report_w)
+        test.addCleanup(self.kill)
+        self.pid = self.process.pid if mode == "leader" else int(self.read_report())
+        self.status = None
+
+    def read_report(self, deadline=DEADLINE):
+        line = b""
+        end = time.monotonic() + deadline
+        while not line.endswith(b"\n"):
+            left = end - time.monotonic()
+            if left <= 0 or not select.select([self.report], [], [], left)[0]:
+                self.test.fail(f"the game did not end in time; state {state_of(self.pid)!r}, "
+                               f"terminal showed {self.terminal.output()[-200:]!r}")
+            byte = self.report.read(1)
+            if not byte:
+                self.test.fail("the launcher ended without a report")
+            line += byte
+        return line
+
+    def wait(self, deadline=DEADLINE):
+        """The game's end as subprocess gives it: the exit status, or minus the
+        signal; `deadline` for a game with much to do before it ends."""
+        if self.status is None:
+            if self.mode == "leader":
+                try:
+                    self.status = self.process.wait(deadline)
+                except subprocess.TimeoutExpired:
+                    self.test.fail(f"the game did not end in time; state {state_of(self.pid)!r}")
+            else:
+                raw = int(self.read_report(deadline))
+                self.status = (-os.WTERMSIG(raw) if os.WIFSIGNALED(raw)
+                               else os.WEXITSTATUS(raw))
+                self.process.wait(DEADLINE)
+        return self.status
+
+    def errors(self):
+        self.err_file.seek(0)
+        return self.err_file.read()
+
+    def kill(self):
+        """The game and the launcher, each with its group (one group in the
+        leader mode, two in the others)."""
+        for pid in {getattr(self, "pid", self.process.pid), self.process.pid}:
+            kill_group(pid)
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+        try:
+            self.process.wait(DEADLINE)
+        except subprocess.TimeoutExpired:
+            pass
+        if self.process.stdin is not None:
+            self.process.stdin.close()
+
+    def signal(self, sig):
+        os.kill(self.pid, sig)
+
+    def until(self, probe, what):
+        """Calls `probe` until it gives something true, and returns that."""
+        end = time.monotonic() + DEADLINE
+        while not (seen := probe()):
+            if time.monotonic() > end:
+                self.test.fail(f"{what}; state {state_of(self.pid)!r}, "
+                               f"terminal showed {self.terminal.output()[-200:]!r}")
+            time.sleep(0.005)
+        return seen
+
+    def until_waiting_raw(self, prompts=1):
+        """Until the game waits for a key on its raw terminal, its `prompts`-th board shown."""
+        self.until(lambda: self.terminal.is_raw()
+                   and self.terminal.output().count(TTY_PROMPT) >= prompts
+                   and state_of(self.pid) == "S", "the game never waited raw for a key")
+
+    def win_and_leave(self):
+        """Guesses the word and leaves at the end screen: status 0."""
+        self.terminal.type(WORD)
+        self.terminal.type("3")
+        return self.wait()
+
+
+def end_of_run(test, terminal):
+    test.assertEqual(terminal.settings(), terminal.before, "the terminal's settings changed")
+
+
+# ---- installs ---------------------------------------------------------------
+
+BUILD = os.environ.get("VISELICA_BUILD_DIR", os.path.join(SOURCE, "build", "default"))
+PREFIX = os.environ.get("VISELICA_PREFIX", "/usr/local")  # the prefix the build was configured for
+# Where things go under a prefix (SAMPLE above is the list's).
+GAME = "games/viselica"
+DESKTOP = "share/applications/viselica.desktop"
+# The Russian page is UTF-8 (-k) and needs a device with Cyrillic glyphs, as man uses.
+PAGES = {"share/man/man6/viselica.6.gz": [], "share/man/ru/man6/viselica.6.gz": ["-k", "-Tutf8"]}
+PACKAGE_SAMPLE = "/usr/share/games/viselica/word.txt"
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check_tree(test, root, prefix):
+    """The installed files under `root`, laid out for `prefix`, the one the game runs from."""
+    game = os.path.join(root, GAME)
+    test.assertTrue(os.path.isfile(game) and os.access(game, os.X_OK), game)
+    test.assertEqual(read(os.path.join(root, SAMPLE)), read(os.path.join(SOURCE, "word.txt")))
+    test.assertTrue(os.path.isfile(os.path.join(root, DESKTOP)), DESKTOP)
+    for page in PAGES:
+        with test.subTest(page=page):
+            packed = read(os.path.join(root, page))
+            # gzip -9n: no file name, no time stamp, best compression (XFL 2).
+            test.assertEqual(packed[:2], b"\x1f\x8b")
+            test.assertEqual((packed[3] & 0x08, packed[4:8], packed[8]), (0, bytes(4), 2))
+            text = gzip.decompress(packed).decode("utf-8")
+            test.assertTrue(text.startswith(".") and ".TH VISELICA 6" in text)
+            test.assertNotIn("@", text, "a placeholder was left unfilled")
+            test.assertIn(f"\\fI{PACKAGE_SAMPLE}\\fR", text)
+            test.assertIn(f".I {SAMPLE}\n", text)
+            # A prefix named in a page must be the one the game is installed to.
+            for other in {PREFIX, "/usr/local", SOURCE} - {prefix, "/usr"}:
+                test.assertNotIn(other + "/", text)

@@ -13,7 +13,6 @@ a pseudo-terminal as its controlling terminal, whose settings must be the same
 after the run as before it, and every wait on the game has a deadline."""
 
 import fcntl
-import json
 import os
 import random
 import re
@@ -28,8 +27,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (DEADLINE, VISELICA, Pty, crlf, folder, kill_group, locale_env,  # noqa: E402
-                     reap, sanitized, start, state_of, t)
+from harness import (DEADLINE, VISELICA, WORD, Game, Pty, crlf, end_of_run, folder,  # noqa: E402
+                     locale_env, reap, sanitized, start, state_of, t, unread)
 
 TIMEOUT = 120  # seconds for any one run, sanitizers included
 
@@ -270,63 +269,6 @@ class Hostile(unittest.TestCase):
 
 # ---- hostile surroundings ---------------------------------------------------
 
-DEADLINE = 10.0  # seconds any one awaited state may take, sanitizers included
-WORD = "кот"
-TTY_PROMPT = "Нажмите русскую букву".encode()  # as a UTF-8 terminal shows it
-
-# Starts the game as argv[4:] on the terminal whose descriptor is argv[1]:
-#   leader      the game leads a session of its own with that controlling
-#               terminal; its process group is orphaned (its parent, the test,
-#               is in another session), so the kernel drops its stops
-#   fg, bg      a session led by this script, as a job-control shell is, with
-#               the game in a process group of its own, in the foreground or
-#               in the background; this script reports the game's pid and then
-#               its wait status on descriptor argv[2]
-# argv[3] lists signals to ignore, or "-"; "close-stdout" among them closes
-# standard output instead. The game's environment comes as JSON in
-# VISELICA_ENV: this script runs in a locale Python knows.
-LAUNCHER = r"""
-import fcntl, json, os, resource, signal, sys, termios
-tty, report, ignore, argv = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4:]
-mode, game_env = os.environ["VISELICA_MODE"], json.loads(os.environ["VISELICA_ENV"])
-resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-os.setsid()
-fcntl.ioctl(tty, termios.TIOCSCTTY, 0)
-
-def become_game():
-    for sig in (signal.SIGPIPE, signal.SIGXFSZ):  # Python's own, not the game's
-        signal.signal(sig, signal.SIG_DFL)
-    for name in ignore.split(","):
-        if name == "close-stdout":
-            os.close(1)
-        elif name != "-":
-            signal.signal(getattr(signal, name), signal.SIG_IGN)
-    for fd in (tty, report):
-        if fd > 2:
-            os.close(fd)
-    os.execve(argv[0], argv, game_env)
-
-if mode == "leader":
-    become_game()
-signal.signal(signal.SIGTTOU, signal.SIG_IGN)  # the shell's own terminal calls
-pid = os.fork()
-if pid == 0:
-    os.setpgid(0, 0)
-    if mode == "fg":
-        os.tcsetpgrp(tty, os.getpid())
-    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-    become_game()
-try:
-    os.setpgid(pid, pid)
-    if mode == "fg":
-        os.tcsetpgrp(tty, pid)
-except OSError:
-    pass  # the child did it first, or is gone
-os.write(report, b"%d\n" % pid)
-os.write(report, b"%d\n" % os.waitpid(pid, 0)[1])
-"""
-
-
 # Sends the pid argv[1] the signals named in argv[3:], in turn, argv[2] rounds
 # (0: for as long as it is there), at full speed; says "on" after the first.
 FLOOD = r"""
@@ -355,117 +297,6 @@ def flood(test, pid, rounds, *names):
     if not select.select([process.stdout], [], [], DEADLINE)[0]:
         test.fail("the flood never began")
     return process
-
-
-class Game:
-    """One run of the game under the launcher; `pid` is the game's own."""
-
-    def __init__(self, test, terminal, mode="leader", stdin="tty", stdout="tty",
-                 ignore="-", env=None, words=WORD.encode("cp866") + b"\r\n"):
-        self.test, self.terminal, self.mode = test, terminal, mode
-        self.folder = folder(test, prefix="viselica-hostile-")
-        with open(os.path.join(self.folder, "word.txt"), "wb") as f:
-            words(f) if callable(words) else f.write(words)
-        err_path = os.path.join(self.folder, "err")
-        self.err_file = open(err_path, "w+b")
-        test.addCleanup(self.err_file.close)
-        report_r, report_w = os.pipe()
-        self.report = os.fdopen(report_r, "rb", buffering=0)
-        test.addCleanup(self.report.close)
-        game_env = dict(os.environ if env is None else env)
-        game_env.setdefault("LC_ALL", "C.UTF-8")
-        launcher_env = dict(os.environ, LC_ALL="C.UTF-8", VISELICA_MODE=mode,
-                            VISELICA_ENV=json.dumps(game_env))
-        tty = terminal.follower
-        # The launcher makes its own session: it is no group leader when it starts.
-        self.process = subprocess.Popen(
-            [sys.executable, "-c", LAUNCHER, str(tty), str(report_w), ignore, VISELICA],
-            cwd=self.folder, env=launcher_env, pass_fds=(tty, report_w),
-            stdin=tty if stdin == "tty" else stdin, stdout=tty if stdout == "tty" else stdout,
-            stderr=self.err_file)
-        os.close(report_w)
-        test.addCleanup(self.kill)
-        self.pid = self.process.pid if mode == "leader" else int(self.read_report())
-        self.status = None
-
-    def read_report(self, deadline=DEADLINE):
-        line = b""
-        end = time.monotonic() + deadline
-        while not line.endswith(b"\n"):
-            left = end - time.monotonic()
-            if left <= 0 or not select.select([self.report], [], [], left)[0]:
-                self.test.fail(f"the game did not end in time; state {state_of(self.pid)!r}, "
-                               f"terminal showed {self.terminal.output()[-200:]!r}")
-            byte = self.report.read(1)
-            if not byte:
-                self.test.fail("the launcher ended without a report")
-            line += byte
-        return line
-
-    def wait(self, deadline=DEADLINE):
-        """The game's end as subprocess gives it: the exit status, or minus the
-        signal; `deadline` for a game with much to do before it ends."""
-        if self.status is None:
-            if self.mode == "leader":
-                try:
-                    self.status = self.process.wait(deadline)
-                except subprocess.TimeoutExpired:
-                    self.test.fail(f"the game did not end in time; state {state_of(self.pid)!r}")
-            else:
-                raw = int(self.read_report(deadline))
-                self.status = (-os.WTERMSIG(raw) if os.WIFSIGNALED(raw)
-                               else os.WEXITSTATUS(raw))
-                self.process.wait(DEADLINE)
-        return self.status
-
-    def errors(self):
-        self.err_file.seek(0)
-        return self.err_file.read()
-
-    def kill(self):
-        """The game and the launcher, each with its group (one group in the
-        leader mode, two in the others)."""
-        for pid in {getattr(self, "pid", self.process.pid), self.process.pid}:
-            kill_group(pid)
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except (ProcessLookupError, PermissionError):
-                pass
-        try:
-            self.process.wait(DEADLINE)
-        except subprocess.TimeoutExpired:
-            pass
-        if self.process.stdin is not None:
-            self.process.stdin.close()
-
-    def signal(self, sig):
-        os.kill(self.pid, sig)
-
-    def until(self, probe, what):
-        """Calls `probe` until it gives something true, and returns that."""
-        end = time.monotonic() + DEADLINE
-        while not (seen := probe()):
-            if time.monotonic() > end:
-                self.test.fail(f"{what}; state {state_of(self.pid)!r}, "
-                               f"terminal showed {self.terminal.output()[-200:]!r}")
-            time.sleep(0.005)
-        return seen
-
-    def until_waiting_raw(self, prompts=1):
-        """Until the game waits for a key on its raw terminal, its `prompts`-th board shown."""
-        self.until(lambda: self.terminal.is_raw()
-                   and self.terminal.output().count(TTY_PROMPT) >= prompts
-                   and state_of(self.pid) == "S", "the game never waited raw for a key")
-
-    def win_and_leave(self):
-        """Guesses the word and leaves at the end screen: status 0."""
-        self.terminal.type(WORD)
-        self.terminal.type("3")
-        return self.wait()
-
-
-def end_of_run(test, terminal):
-    test.assertEqual(terminal.settings(), terminal.before, "the terminal's settings changed")
 
 
 ENDING_SIGNALS = ["SIGINT", "SIGQUIT", "SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM",
@@ -589,9 +420,6 @@ class Surroundings(unittest.TestCase):
         if ppoll is None:
             self.skipTest("needs the number of ppoll on this machine")
 
-        def pending(pipe):
-            return int.from_bytes(fcntl.ioctl(pipe, termios.FIONREAD, bytes(4)), sys.byteorder)
-
         def waiting_to_write():
             # The key wait polls standard input and its wake pipe, the output
             # wait one descriptor alone.
@@ -605,7 +433,7 @@ class Surroundings(unittest.TestCase):
         for key in keys:
             game.process.stdin.write(bytes([key]))
             game.process.stdin.flush()
-            game.until(lambda: state_of(game.pid) == "S" and not pending(game.process.stdin),
+            game.until(lambda: state_of(game.pid) == "S" and not unread(game.process.stdin),
                        f"the game did not take its key: {game.errors()!r}")
             time.sleep(0.002)
             if waiting_to_write():

@@ -11,8 +11,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import run_alone  # noqa: E402
-from install_test import DESKTOP, SOURCE, check_tree, read  # noqa: E402
+from harness import DESKTOP, SOURCE, check_tree, read, run_alone  # noqa: E402
 
 DEADLINE = 480  # seconds for the whole package build, a loaded machine included
 

@@ -5,7 +5,6 @@ the board bound for the terminal, a stop the kernel drops, and --help or
 --version that cannot write. Every run has a pseudo-terminal as its
 controlling terminal, given back as found, and every wait has a deadline."""
 
-import fcntl
 import json
 import os
 import re
@@ -19,13 +18,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import DEADLINE, VISELICA, state_of  # noqa: E402
+from harness import (DEADLINE, LAUNCHER, VISELICA, WORD, Game, end_of_run, state_of,  # noqa: E402
+                     unread)
 from harness import Pty as Terminal  # noqa: E402
-from hostile_test import LAUNCHER, WORD, Game, end_of_run  # noqa: E402
-
-
-def unread(fd):
-    return int.from_bytes(fcntl.ioctl(fd, termios.FIONREAD, bytes(4)), sys.byteorder)
 
 
 class WordChoice(unittest.TestCase):

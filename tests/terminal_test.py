@@ -24,17 +24,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (DEADLINE, GALLOWS, LAST_MENU_LINE, PROMPT, TITLE, VISELICA,  # noqa: E402
-                     board_lines, kill_group, locale_env, lone_copy, needs, poll, start, state_of,
-                     t)
-
-WORD = "кот"
-
+from harness import (DEADLINE, GALLOWS, LAST_MENU_LINE, PROMPT, TITLE, VISELICA, WORD,  # noqa: E402
+                     PtyGame, Shell, board_lines, kill_group, locale_env, lone_copy, needs, poll,
+                     start, state_of, t, utf8)
 
 def make_folder(test, words=WORD):
-    """A folder of the test's own, with a one-word CP866 word.txt unless `words` is None."""
-    return harness.folder(test, None if words is None else t(words) + b"\r\n",
-                          prefix="viselica-terminal-")
+    return harness.word_folder(test, words, prefix="viselica-terminal-")
 
 
 def write_atomically(path, text):
@@ -120,15 +115,6 @@ class Pane(harness.Tmux):
         except FileNotFoundError:
             return None
 
-    def wait_screen(self, want, what):
-        """Waits until the screen, from its top line, is exactly `want`."""
-        poll(self.test, lambda: self.screen() == want,
-             lambda: f"{what}; want:\n" + "\n".join(want)
-             + "\nthe screen:\n" + "\n".join(self.screen()))
-
-    def wait_board(self, mask, attempts):
-        self.wait_screen(board_lines(mask, attempts), f"no board with {mask} and {attempts}")
-
     def state(self):
         """The game's process state letter (S sleeping, T stopped)."""
         return state_of(self.pid)
@@ -142,28 +128,6 @@ class Pane(harness.Tmux):
         result = self.result()
         self.test.assertEqual(result["status"], status)
         self.test.assertEqual(result["after"], self.before)
-
-
-class Shell(Pane):
-    """bash in the pane, at its prompt "$", where the game is started as a
-    person would, by typing its path. Without line editing the terminal keeps
-    the shell's settings at the prompt too, so that stty -g can be compared."""
-
-    def __init__(self, test):
-        self.dir = make_folder(test)
-        harness.Tmux.__init__(self, test, self.dir, [
-            "env", "PS1=$ ", f"HISTFILE={os.path.join(self.dir, 'history')}",
-            "bash", "--norc", "--noprofile", "--noediting", "-i"], env={"VISELICA": VISELICA})
-        self.wait_screen(["$"], "no shell prompt")
-        self.before = self.stty()
-        self.shell = self.pane_pid
-
-    def run_game(self, background=False):
-        """Types the game's command, as a background job with `background`."""
-        self.type('"$VISELICA" &' if background else '"$VISELICA"')
-        self.keys("Enter")
-        self.pid = poll(self.test, lambda: harness.child(self.shell),
-                        "the shell did not start the game")
 
 
 @needs("tmux", "stty")
@@ -407,87 +371,6 @@ class Redirected(unittest.TestCase):
         self.assertEqual(game.returncode, 1, err)
         self.assertEqual(err.count(b"\n"), 1, err)
         self.assertIn(b"the pipe's reader has gone", err)
-
-
-def utf8(text):
-    """Text as a UTF-8 terminal receives it from the game: every line end CR LF."""
-    return text.replace("\n", "\r\n").encode()
-
-
-class PtyGame:
-    """The game on a pty of its own, its controlling terminal, in a UTF-8
-    locale: standard output on it unless `stdout_file` names a file in the
-    game's folder, keys from it unless `keys_piped`. `env` is added to the
-    environment (None: the variable removed); `onlcr` sets the pty's own LF
-    to CR LF translation; `prefix` goes before the program, as strace does."""
-
-    def __init__(self, test, env=None, keys_piped=False, stdout_file=None, onlcr=True,
-                 prefix=()):
-        self.test = test
-        self.dir = make_folder(test)
-        # Read from only once the game is started: no thread runs at the fork.
-        self.pty = harness.Pty(test, rows=25, columns=80, reading=False)
-        self.master, slave = self.pty.master, self.pty.follower
-        settings = termios.tcgetattr(slave)
-        if not onlcr:
-            settings[1] &= ~termios.ONLCR
-        termios.tcsetattr(slave, termios.TCSANOW, settings)
-        self.settings = termios.tcgetattr(slave)
-        full_env = dict(os.environ, LC_ALL="C.UTF-8", TERM="xterm")
-        for name, value in (env or {}).items():
-            if value is None:
-                full_env.pop(name, None)
-            else:
-                full_env[name] = value
-        out = slave
-        if stdout_file:
-            out = os.open(os.path.join(self.dir, stdout_file), os.O_WRONLY | os.O_CREAT, 0o644)
-        terminal_fd = 1 if keys_piped else 0
-        self.game = start(
-            test, [*prefix, VISELICA], cwd=self.dir,
-            stdin=subprocess.PIPE if keys_piped else slave,
-            stdout=out, stderr=subprocess.DEVNULL, env=full_env,
-            preexec_fn=lambda: fcntl.ioctl(terminal_fd, termios.TIOCSCTTY, 0))
-        self.pty.close_follower()  # the game's end then shows as the pty's
-        if out != slave:
-            os.close(out)
-        self.pty.read_on()
-        self.taken = 0  # of the bytes received, those until() has handed out
-
-    @property
-    def received(self):
-        return self.pty.output()
-
-    def until_raw(self):
-        """Until the game has made its keys raw: keys typed before would be echoed."""
-        poll(self.test, lambda: not termios.tcgetattr(self.master)[3] & termios.ECHO,
-             "the game never switched its keys to raw mode")
-
-    def send(self, keys):
-        """Keys as typed on the terminal, or as bytes down the pipe."""
-        if self.game.stdin:
-            self.game.stdin.write(keys)
-            self.game.stdin.flush()
-        else:
-            os.write(self.master, keys)
-
-    def until(self, want):
-        """Everything the terminal got up to and with `want`, from where the
-        last call stopped."""
-        seen = self.pty.wait_output(lambda shown, gone: want in shown[self.taken:] or gone)
-        if seen is None or want not in seen[self.taken:]:
-            self.test.fail(f"{want!r} never came; at the end: {self.received[self.taken:][-300:]!r}")
-        cut = seen.index(want, self.taken) + len(want)
-        got, self.taken = seen[self.taken:cut], cut
-        return got
-
-    def finish(self):
-        """The game's exit status and all the terminal got that no call took."""
-        seen = self.pty.wait_output(lambda shown, gone: gone)
-        if seen is None:
-            self.test.fail(f"the game did not end; at the end: {self.received[self.taken:][-300:]!r}")
-        rest, self.taken = seen[self.taken:], len(seen)
-        return self.game.wait(timeout=DEADLINE), rest
 
 
 BOARD_END = utf8(f"\n{PROMPT}")
