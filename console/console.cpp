@@ -11,6 +11,7 @@
 #include <streambuf>
 #include <string>
 
+#include "language.h"
 #include "messages.h"
 #include "platform.h"
 #include "text_mode.h"
@@ -334,8 +335,6 @@ int getch() {
     if (!frame.redraw()) cout.setstate(std::ios::badbit);
   }
 }
-
-bool prervano() { return platform::check() != 0; }
 
 void exit(int status) {
   // Output lost is a failure, whatever the game meant to end with.

@@ -15,8 +15,9 @@ namespace console {
 // from and to the locale's encoding, and the terminal's own settings given
 // back on every way out (exit, fail, end of input, a hangup, the quit key,
 // every signal that ends the program; a stop until the game goes on). A
-// signal that ends the program is acted on where the game waits or asks
-// prervano: what cout holds is written out, the terminal given back, and the
+// signal that ends the program is acted on where the game waits or where the
+// word choice, told so by the platform's check(), stops and the game calls
+// exit(1): what cout holds is written out, the terminal given back, and the
 // game dies of that signal; a hangup ends it as exit(1) does. Signals ignored
 // at start stay ignored. Call once before any other console operation.
 void start();
@@ -73,11 +74,6 @@ extern TextStream cout;
 // come or the terminal's quit character is typed.
 int getch();
 
-// Whether the program is to end now (a hangup, the quit key, a signal that
-// ends it): a long task asks this between its steps, without waiting, and
-// then stops early and calls exit(1). Keys typed meanwhile stay for getch.
-bool prervano();
-
 // Writes out what cout holds, restores the terminal and ends with `status`
 // (1 instead of 0 when output was lost), or dies of the signal that came.
 [[noreturn]] void exit(int status);
@@ -107,5 +103,3 @@ QuitKey quit_key();
 std::string system_language();
 
 }  // namespace console
-
-#include "language.h"  // the language of the messages, over system_language

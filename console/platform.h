@@ -1,9 +1,12 @@
 #pragma once
-// What a platform gives the console. One folder per platform (posix/,
-// windows/, web/) implements all of this and is the only place with that
-// platform's headers. The seam is crossed one way: nothing here includes or
-// calls the portable layer; the portable layer calls down, and acts on what
-// these calls return.
+// What a platform gives the console. With list_files.h (the word lists)
+// and clock.h this is the seam: everything the game and the word choice
+// touch of the system. One folder per platform (posix/, windows/, web/)
+// implements all of it and is the only place with that platform's headers;
+// the build links one of them, the `platform` object library, into the
+// program, and a test may link a fake one in its place. The seam is crossed
+// one way: nothing below includes or calls the portable layer; the portable
+// layer (console/, words/) calls down, and acts on what these calls return.
 //
 // Sections, in the order every platform file follows:
 //   start and end  set the terminal up, give it back, die of a signal
@@ -87,9 +90,10 @@ constexpr int ending_signal = -4; // a signal came that ends the program: ending
 // Waits for one key: its byte, 0..255, or one of the values above.
 int read_key();
 
-// For a long task between two of its steps, without waiting: quit_key,
-// no_more_keys or ending_signal once one has come, else 0. Keys typed
-// meanwhile are kept for read_key, in order; a stop asked for is made here.
+// For a long task between two of its steps (the word choice asks after every
+// block of the list), without waiting: quit_key, no_more_keys or
+// ending_signal once one has come, else 0. Keys typed meanwhile are kept for
+// read_key, in order; a stop asked for is made here.
 int check();
 
 // The key that read_key gives as quit_key, for the help to name ("Ctrl-\"),

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "keys.h"
 #include "recode.h"
+#include "terminal_keys.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cp866.h"
+#include "fake_platform.h"
 #include "words.h"
 
 namespace {
@@ -174,7 +175,7 @@ End pass(long reads, bool fast) {
 
 // The block passes against the byte reader's loops, reads of `block` bytes.
 void passes(std::string_view file, std::size_t block) {
-  words::blok = block;
+  fake::platform.read_size = block;
   const End counted = pass(-1, false);
   check(pass(-1, true) == counted, "schet ends otherwise than the byte reader's loop");
   // Reads up to the count, one past it (a list that got shorter), and some
@@ -184,7 +185,7 @@ void passes(std::string_view file, std::size_t block) {
   for (const long reads : {0L, 1L, 2L, some, count - 1, count, count + 1})
     check(pass(reads, true) == pass(reads, false),
           "propusk ends otherwise than the byte reader's loop");
-  words::blok = words::blok_max;
+  fake::platform.read_size = words::blok_max;
 }
 
 // A line as the word choice plays it: strictly valid UTF-8 with a character
@@ -302,9 +303,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A small buffer cuts lines often, across carriage returns and 0x1A alike,
   // and so do small blocks.
   read_all(file, 2 + static_cast<int>(size % 15));
-  words::blok = 1 + size % 7;
+  fake::platform.read_size = 1 + size % 7;
   read_all(file, sizeof words::zagadka);
-  words::blok = words::blok_max;
+  fake::platform.read_size = words::blok_max;
   // Blocks below a chunk, of a few chunks (so that chunks are cut short at
   // block ends), and the full size.
   passes(file, 1 + size % 13);
@@ -314,9 +315,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // kept where it was started.
   check(chdir(folder) == 0, "cannot enter the folder of word.txt");
   choose(file);
-  words::blok = 1 + size % 300;
+  fake::platform.read_size = 1 + size % 300;
   choose(file);
-  words::blok = words::blok_max;
+  fake::platform.read_size = words::blok_max;
   check(fchdir(home) == 0, "cannot go back to the starting folder");
   (void)std::remove(word_txt.c_str());  // a fuzzer killed between inputs leaves no file
   return 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "language.h"
 #include "words.h"
 
 namespace game {

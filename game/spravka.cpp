@@ -1,6 +1,7 @@
 #include "spravka.h"
 
 #include "console.h"
+#include "language.h"
 #include "words.h"
 
 namespace game {
@@ -122,7 +123,7 @@ std::optional<std::string> spravka(std::string_view arg, bool russian, std::stri
 std::optional<int> spravka(int argc, char* argv[]) {
   if (argc < 2) return std::nullopt;
   const auto text =
-      spravka(argv[1], console::po_russki(), words::files::sample_list(), console::quit_key());
+      spravka(argv[1], console::po_russki(), words::sample_list(), console::quit_key());
   if (!text) return std::nullopt;
   return console::write_text(*text) ? 0 : 1;
 }

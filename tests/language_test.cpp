@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console.h"
+#include "language.h"
 #include "messages.h"
 #include "words.h"
 

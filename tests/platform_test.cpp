@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "cp866.h"
-#include "plain.h"
 #include "posix.h"
+#include "utf16.h"
+#include "write_loop.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST(WindowsText, EveryCp866ByteIsItsCharacterInUtf16) {
   std::string all;
   for (int b = 0; b < 256; ++b) {
     std::string one;
-    windows::append_utf16(one, std::string(1, static_cast<char>(b)));
+    console::append_utf16(one, std::string(1, static_cast<char>(b)));
     const char32_t want = b < 0x80 ? static_cast<char32_t>(b) : console::cp866_upper[b - 0x80];
     ASSERT_EQ(one.size(), 2U) << b;
     EXPECT_EQ(static_cast<unsigned char>(one[0]) | static_cast<unsigned char>(one[1]) << 8,
@@ -215,7 +216,7 @@ TEST(WindowsText, EveryCp866ByteIsItsCharacterInUtf16) {
     all += static_cast<char>(b);
   }
   std::string run;
-  windows::append_utf16(run, all);
+  console::append_utf16(run, all);
   ASSERT_EQ(run.size(), 512U);
   // Landmarks of the table, from outside it: А, а, р, Ё, ё and the no-break space.
   const auto at = [&](std::size_t b) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "language.h"
 #include "spravka.h"
 
 namespace {

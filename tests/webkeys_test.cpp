@@ -1,11 +1,11 @@
-#include "webkeys.h"
+#include "browser_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "cp866.h"
-#include "winkeys.h"
+#include "windows_keys.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "winkeys.h"
+#include "windows_keys.h"
 
 #include <gtest/gtest.h>
 
-#include "keys.h"
+#include "terminal_keys.h"
 
 #include <string>
 #include <tuple>

@@ -1,22 +1,20 @@
-// The word choice over word.txt files written for each case.
-#include <fcntl.h>
+// The word choice over word.txt files written for each case, on the fake
+// platform: its reads cut the list into small blocks, its clock stands still.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "fake_platform.h"
 #include "words.h"
 
 namespace {
@@ -34,6 +32,7 @@ class WordList : public ::testing::Test {
     fs::current_path(dir_);
   }
   void TearDown() override {
+    fake::platform = {};
     fs::current_path(home_);
     fs::remove_all(dir_);
   }
@@ -98,18 +97,12 @@ const std::vector<Case> cases = {
 };
 
 // The list is read in blocks; small ones cut lines, chunks and CR LF pairs.
-class Blocks : public WordList {
- protected:
-  void TearDown() override {
-    words::blok = words::blok_max;
-    WordList::TearDown();
-  }
-};
+using Blocks = WordList;
 
 TEST_F(Blocks, CountAndEveryDraw) {
   for (const std::size_t block : {words::blok_max, std::size_t{1}, std::size_t{3},
                                   std::size_t{256}, std::size_t{300}}) {
-    words::blok = block;
+    fake::platform.read_size = block;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(block));
       write(c.file);
@@ -342,17 +335,11 @@ TEST(Draw, GeneratorFirstValues) {
 
 // The clock stopped at 1798765432 s, 0x6B36FB78: bit 15 set, seed 0xFB78,
 // whose first generator value is 17369.
-std::time_t stopped() { return 1798765432; }
-
 class StoppedClock : public WordList {
  protected:
   void SetUp() override {
     WordList::SetUp();
-    words::chasy = stopped;
-  }
-  void TearDown() override {
-    words::chasy = nullptr;
-    WordList::TearDown();
+    fake::platform.now = 1798765432;
   }
   static void lines(int n) {
     std::string file;
@@ -450,11 +437,7 @@ class SampleList : public WordList {
     WordList::SetUp();
     fs::create_directory("share");
     sample_ = fs::absolute("share/word.txt").string();
-    words::obrazec = sample_;
-  }
-  void TearDown() override {
-    words::obrazec.clear();
-    WordList::TearDown();
+    fake::platform.sample = sample_;
   }
   void write_sample(const std::string& bytes) const {
     std::ofstream(sample_, std::ios::binary) << bytes;
@@ -504,7 +487,7 @@ TEST_F(SampleList, NeitherListNamesBothPlaces) {
   EXPECT_NE(line.find(sample_), std::string::npos) << line;
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 
-  words::obrazec.clear();  // no sample known: word.txt alone is reported
+  fake::platform.sample.clear();  // no sample known: word.txt alone is reported
   EXPECT_EQ(words::vybor(fixed_draw), ENOENT);
 }
 
@@ -537,32 +520,6 @@ TEST_F(SampleList, SkipPassReadsTheListTheCountCameFrom) {
   const std::string line = words::oshibka(ENOENT, true);
   EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
   EXPECT_EQ(line.find(sample_), std::string::npos) << line;
-}
-
-// The list keeps the O_NONBLOCK of its open. A descriptor that honours it
-// (a pipe here, a lock or a network file system for a file) is read as one
-// without it: the read waits for the bytes, it does not fail with EAGAIN.
-// The bytes come only once the read has found none and cleared the flag.
-TEST(ListReads, AReadThatWouldNotWaitWaitsForItsBytes) {
-  int ends[2];
-  ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
-  ssize_t written = 0;
-  std::thread writer([&ends, &written] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((::fcntl(ends[0], F_GETFL) & O_NONBLOCK) != 0 &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    written = ::write(ends[1], "w1\n", 3);
-  });
-  char got[8] = {};
-  const long n = words::files::read_list(ends[0], got, sizeof got);
-  const int error = errno;
-  writer.join();
-  ::close(ends[0]);
-  ::close(ends[1]);
-  ASSERT_EQ(written, 3);
-  ASSERT_EQ(n, 3) << "errno " << error;
-  EXPECT_EQ(std::string(got, 3), "w1\n");
 }
 
 }  // namespace

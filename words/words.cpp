@@ -5,10 +5,16 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <utility>
 
-#include "console.h"
+#include "clock.h"
+#include "cp866.h"
+#include "list_files.h"
+#include "platform.h"
 
 namespace words {
+
+namespace platform = console::platform;
 
 char zagadka[512];
 
@@ -26,7 +32,7 @@ int rand() {
 }
 
 void randomize() {
-  const std::time_t now = chasy != nullptr ? chasy() : std::time(nullptr);
+  const std::time_t now = platform::time();
   srand(static_cast<std::uint16_t>(now & 0xFFFF));
 }
 
@@ -55,10 +61,9 @@ bool fill(File& fp) {
     return false;
   }
   fp.pos = fp.end = 0;
-  const std::size_t want = blok < 1 ? 1 : blok > blok_max ? blok_max : blok;
   long n = 0;
-  while ((n = files::read_list(fp.fd, block, want)) < 0 && errno == EINTR) {
-    if (prervat != nullptr && prervat()) {
+  while ((n = platform::read_list(fp.fd, block, sizeof block)) < 0 && errno == EINTR) {
+    if (platform::check() != 0) {
       fp.error = prervano;
       fp.eof = true;
       return false;
@@ -69,7 +74,7 @@ bool fill(File& fp) {
     fp.eof = true;
     return false;
   }
-  if (prervat != nullptr && prervat()) {
+  if (platform::check() != 0) {
     fp.error = prervano;
     fp.eof = true;
     return false;
@@ -93,7 +98,7 @@ int next_byte(File& fp) { return fill(fp) ? block[fp.pos++] : -1; }
 
 bool fopen(File& fp, const char* name) {
   fp = File{};
-  fp.fd = files::open_list(name);
+  fp.fd = platform::open_list(name);
   return fp.fd >= 0;
 }
 
@@ -115,7 +120,7 @@ char* fgets(char* s, int n, File& fp) {
 bool feof(const File& fp) { return fp.eof; }
 
 void fclose(File& fp) {
-  if (fp.fd >= 0) files::close_list(fp.fd);
+  if (fp.fd >= 0) platform::close_list(fp.fd);
   fp.fd = -1;
 }
 
@@ -233,7 +238,7 @@ namespace {
 std::string spisok = "word.txt";
 
 // What a failed open of the list ends the word choice in.
-int open_failed() { return errno == files::not_regular ? ne_fail : errno; }
+int open_failed() { return errno == platform::not_regular ? ne_fail : errno; }
 
 }  // namespace
 
@@ -246,9 +251,11 @@ int vybor(long (*pick)(long count)) {
   // sample stands in only for a word.txt that does not exist.
   spisok = "word.txt";
   if (!fopen(fp, "word.txt")) {
-    if (errno != ENOENT || obrazec.empty()) return open_failed();
-    spisok = obrazec;
-    if (!fopen(fp, obrazec.c_str())) return errno == ENOENT ? net_spiska : open_failed();
+    if (errno != ENOENT) return open_failed();
+    std::string sample = platform::sample_list();
+    if (sample.empty()) return ENOENT;
+    spisok = std::move(sample);
+    if (!fopen(fp, spisok.c_str())) return errno == ENOENT ? net_spiska : open_failed();
   }
   i = schet(fp, zagadka, any);
   fclose(fp);
@@ -271,6 +278,8 @@ int vybor() {
     return random(count);
   });
 }
+
+std::string sample_list() { return platform::sample_list(); }
 
 std::string oshibka(int result, bool russian) {
   if (result == net_spiska)

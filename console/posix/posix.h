@@ -3,12 +3,13 @@
 // the signals as recorded, the terminal's modes, and the two loops that move
 // bytes (the write to standard output, the read of one key byte).
 //
-//   signals.cpp   handlers that record, the self-pipe, stops, die
-//   terminal.cpp  start and restore, raw mode, keys, the quit key
-//   output.cpp    standard output: its descriptor, writes, clears, messages
-//   files.cpp     the word lists
-//   recode.cpp    iconv between CP866 and the locale's encoding
-//   terminfo.cpp  the terminal's clear and alternate screen
+//   signals.cpp     handlers that record, the self-pipe, stops, die
+//   terminal.cpp    start and restore, raw mode, keys, the quit key
+//   output.cpp      standard output: its descriptor, writes, clears, messages
+//   list_files.cpp  the word lists
+//   clock.cpp       the clock
+//   recode.cpp      iconv between CP866 and the locale's encoding
+//   terminfo.cpp    the terminal's clear and alternate screen
 
 #include <poll.h>
 #include <signal.h>

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "keys.h"
+#include "terminal_keys.h"
 #include "platform.h"
 #include "posix.h"
 #include "recode.h"

@@ -6,15 +6,15 @@
 //   the page's side  what the page's script gives the program (EM_JS)
 //   start and end    nothing to set up or give back: the page keeps its terminal
 //   output           the bytes of a frame, handed to the page once a frame
-//   keys             one event awaited at a time, mapped by webkeys
+//   keys             one event awaited at a time, mapped by codecs/browser_keys
 //   messages         errors shown on the page
 //   benchmarks       the heap in use
 //
 // Only the key read awaits the page (ASYNCIFY), and it is reached by direct
 // calls alone from getch: an await below an indirect call (a streambuf's
 // virtual overflow, say) would stop the program, since ASYNCIFY leaves the
-// indirect calls uninstrumented. The clock needs nothing here: emscripten's
-// time() is the page's Date.now().
+// indirect calls uninstrumented. The clock (clock.cpp) is emscripten's
+// time(), the page's Date.now().
 
 #include <emscripten.h>
 #include <malloc.h>
@@ -26,7 +26,7 @@
 
 #include "cp866.h"
 #include "platform.h"
-#include "webkeys.h"
+#include "browser_keys.h"
 
 // ---- the page's side ---------------------------------------------------------
 

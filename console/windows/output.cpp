@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "plain.h"
+#include "utf16.h"
+#include "write_loop.h"
 #include "win.h"
-#include "winkeys.h"
+#include "windows_keys.h"
 
 namespace console::windows {
 
@@ -160,7 +161,7 @@ using windows::con;
 
 // The console is written as characters: WriteConsoleW's UTF-16, whatever the
 // console's code page.
-void to_screen(std::string& out, std::string_view cp866) { windows::append_utf16(out, cp866); }
+void to_screen(std::string& out, std::string_view cp866) { append_utf16(out, cp866); }
 
 bool write_out(const char* data, std::size_t size) {
   if (windows::out_error != ERROR_SUCCESS) return false;

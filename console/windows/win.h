@@ -2,11 +2,13 @@
 // What the Windows console's files share: the handles and modes found at
 // start, and what the control handler records.
 //
-//   console.cpp  start and restore, the control handler, keys, the language
-//   output.cpp   standard output and error: writes, clears, messages
-//   files.cpp    the word lists
-//   plain.cpp    the plain logic: text as UTF-16, the write loop
-//   winkeys.cpp  key events as PC key bytes (plain too)
+//   terminal.cpp    start and restore, the control handler, keys, the language
+//   output.cpp      standard output and error: writes, clears, messages
+//   list_files.cpp  the word lists
+//   clock.cpp       the clock
+//   write_loop.cpp  the write loop (plain code, built and tested everywhere)
+// Key events become PC key bytes in codecs/windows_keys, the console's text
+// UTF-16 in codecs/utf16.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

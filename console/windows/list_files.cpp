@@ -6,10 +6,10 @@
 #include <climits>
 #include <string>
 
+#include "list_files.h"
 #include "win.h"
-#include "words.h"
 
-namespace words::files {
+namespace console::platform {
 
 int open_list(const char* path) {
   const std::wstring name = console::windows::wide(path);
@@ -55,4 +55,4 @@ std::string sample_list() {
   return console::windows::utf8(self.substr(0, folder + 1) + L"word.txt");
 }
 
-}  // namespace words::files
+}  // namespace console::platform

@@ -1,4 +1,4 @@
-#include "webkeys.h"
+#include "browser_keys.h"
 
 #include <cstddef>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "words.h"
+#include "list_files.h"
 
-namespace words::files {
+namespace console::platform {
 
 int open_list(const char* path) {
   // O_NONBLOCK lets the open of a FIFO return at once, and O_NOCTTY keeps a
@@ -66,4 +66,4 @@ std::string sample_list() {
   return std::string(self.substr(0, folder + 1)) + "share/games/viselica/word.txt";
 }
 
-}  // namespace words::files
+}  // namespace console::platform

@@ -1,7 +1,7 @@
 // The Windows console's key events as PC key bytes: the virtual keys that give
 // none, the scan codes of the extended keys, Alt by the key's place, and the
 // CP866 byte of a UTF-16 unit. Plain code, built and tested everywhere.
-#include "winkeys.h"
+#include "windows_keys.h"
 
 #include "cp866.h"
 #include "scancodes.h"

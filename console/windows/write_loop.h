@@ -1,21 +1,14 @@
 #pragma once
-// The Windows console's plain logic: no <windows.h> here, so that it builds
-// and is tested on every platform. The console's files hand it the system's
-// calls.
+// The Windows console's write loop: no <windows.h> here, so that it builds
+// and is tested on every platform. output.cpp hands it the system's calls.
 
 #include <cstddef>
-#include <string>
-#include <string_view>
 
 namespace console::windows {
 
-// Error codes as <windows.h> defines them (console.cpp checks them there).
+// Error codes as <windows.h> defines them (terminal.cpp checks them there).
 inline constexpr unsigned long error_write_fault = 29;         // ERROR_WRITE_FAULT
 inline constexpr unsigned long error_operation_aborted = 995;  // ERROR_OPERATION_ABORTED
-
-// CP866 text as the console's characters, UTF-16 little-endian, by the table
-// of cp866.h: what WriteConsoleW is given.
-void append_utf16(std::string& out, std::string_view cp866);
 
 // The calls of the write loop.
 struct WriteCalls {

@@ -13,9 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "plain.h"
+#include "utf16.h"
+#include "write_loop.h"
 #include "win.h"
-#include "winkeys.h"
+#include "windows_keys.h"
 
 namespace console::windows {
 
@@ -205,7 +206,7 @@ std::string start(Screen& screen) {
   screen.can_clear = con.text_to_console;
   // Where VT sequences clear the console, they go among the text; an older
   // console is cleared by calls.
-  if (con.text_to_console && con.vt) windows::append_utf16(screen.clear, "\x1b[H\x1b[2J");
+  if (con.text_to_console && con.vt) append_utf16(screen.clear, "\x1b[H\x1b[2J");
   return {};
 }
 

@@ -1,19 +1,7 @@
-// The Windows console's plain logic: its text as UTF-16, its write loop.
-#include "plain.h"
-
-#include "cp866.h"
+// The Windows console's write loop, plain code over the calls it is given.
+#include "write_loop.h"
 
 namespace console::windows {
-
-void append_utf16(std::string& out, std::string_view cp866) {
-  out.reserve(out.size() + 2 * cp866.size());
-  for (const char c : cp866) {
-    const auto b = static_cast<unsigned char>(c);
-    const char32_t ch = b < 0x80 ? char32_t{b} : cp866_upper[b - 0x80];
-    out += static_cast<char>(ch & 0xFF);
-    out += static_cast<char>((ch >> 8) & 0xFF);
-  }
-}
 
 unsigned long write_fully(const WriteCalls& calls, void* handle, const char* data,
                           std::size_t size, std::size_t unit) {

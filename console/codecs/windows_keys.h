@@ -1,7 +1,7 @@
 #pragma once
 // The Windows console's key events as PC key bytes. Plain code over the
 // event's fields, so that it builds and is tested on every platform;
-// windows.cpp hands it each KEY_EVENT_RECORD.
+// windows/terminal.cpp hands it each KEY_EVENT_RECORD.
 
 #include <cstdint>
 #include <string>

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <string>
 
-#include "words.h"
+#include "list_files.h"
 
-namespace words::files {
+namespace console::platform {
 
 int open_list(const char* path) {
   const int fd = ::open(path, O_RDONLY);
@@ -38,4 +38,4 @@ void close_list(int fd) { (void)::close(fd); }
 // Where page.js puts the site's word.txt.
 std::string sample_list() { return "/sample/word.txt"; }
 
-}  // namespace words::files
+}  // namespace console::platform

@@ -1,0 +1,80 @@
+// The POSIX platform's word lists, through the seam's own calls.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "list_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Only a regular file opens; the rest fail at once with their own errno (a
+// FIFO without a writer too: the open must not wait for one).
+TEST(ListOpens, OnlyARegularFileOpens) {
+  const fs::path dir = fs::temp_directory_path() / ("list_files_test_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder");
+  std::ofstream(dir / "word.txt") << "w1\n";
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    int error;  // 0: opens
+  };
+  const Case cases[] = {
+      {(dir / "word.txt").string(), 0},
+      {(dir / "folder").string(), EISDIR},
+      {(dir / "fifo").string(), console::platform::not_regular},
+      {"/dev/null", console::platform::not_regular},
+      {(dir / "missing").string(), ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    const int fd = console::platform::open_list(c.path.c_str());
+    if (c.error == 0) {
+      EXPECT_GE(fd, 0);
+      if (fd >= 0) console::platform::close_list(fd);
+    } else {
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(errno, c.error);
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// The list keeps the O_NONBLOCK of its open. A descriptor that honours it
+// (a pipe here, a lock or a network file system for a file) is read as one
+// without it: the read waits for the bytes, it does not fail with EAGAIN.
+// The bytes come only once the read has found none and cleared the flag.
+TEST(ListReads, AReadThatWouldNotWaitWaitsForItsBytes) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  ssize_t written = 0;
+  std::thread writer([&ends, &written] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((::fcntl(ends[0], F_GETFL) & O_NONBLOCK) != 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    written = ::write(ends[1], "w1\n", 3);
+  });
+  char got[8] = {};
+  const long n = console::platform::read_list(ends[0], got, sizeof got);
+  const int error = errno;
+  writer.join();
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ASSERT_EQ(written, 3);
+  ASSERT_EQ(n, 3) << "errno " << error;
+  EXPECT_EQ(std::string(got, 3), "w1\n");
+}
+
+}  // namespace
