@@ -1,8 +1,13 @@
 #!/bin/sh
-# Builds the game and starts it on the word list shipped beside it.
+# Builds the game in the repository, then starts it in the folder this script
+# was started from: the word.txt there, or the list shipped with the game
+# where that folder has none.
 set -eu
+here=$(pwd)
 cd "$(dirname "$0")/.."
 sh tools/deps.sh
 cmake --preset play >/dev/null
 cmake --build --preset play
-exec ./build/play/game/viselica
+game="$(pwd)/build/play/game/viselica"
+cd "$here"
+exec "$game"
