@@ -40,6 +40,13 @@ class Games(unittest.TestCase):
         # After a loss, '2' plays a game of 0 attempts: the end screen at once.
         self.play(t("кот\n"), misses + b"223", want + end_screen(0) * 3)
 
+    def test_a_hit_with_the_last_attempt_left_costs_nothing(self):
+        misses = t("бвгежзийк")
+        want = b"".join(board("**", 10 - n, misses[n:n + 1]) for n in range(9))
+        self.play(t("да\n"), misses + t("да3"),
+                  want + board("**", 1, t("д")) + board("д*", 1, t("а")) + board("да")
+                  + end_screen(1))
+
     def test_attempts_carry_over_and_a_miss_pressed_again_costs_again(self):
         want = (board("**", 10, b"x") + board("**", 9, b"x") + board("**", 8, t("д"))
                 + board("д*", 8, t("д")) + board("д*", 8, t("а")) + board("да") + end_screen(8)

@@ -568,12 +568,13 @@ class PtyGame:
     locale: standard output on it unless `stdout_file` names a file in the
     game's folder, keys from it unless `keys_piped`. `env` is added to the
     environment (None: the variable removed); `onlcr` sets the pty's own LF
-    to CR LF translation; `prefix` goes before the program, as strace does."""
+    to CR LF translation; `prefix` goes before the program, as strace does;
+    `words` is the one word of its list."""
 
     def __init__(self, test, env=None, keys_piped=False, stdout_file=None, onlcr=True,
-                 prefix=()):
+                 prefix=(), words=WORD):
         self.test = test
-        self.dir = word_folder(test, prefix="viselica-terminal-")
+        self.dir = word_folder(test, words, prefix="viselica-terminal-")
         # Read from only once the game is started: no thread runs at the fork.
         self.pty = Pty(test, rows=25, columns=80, reading=False)
         self.master, slave = self.pty.master, self.pty.follower

@@ -131,6 +131,8 @@ TEST(KeyDecoder, ModifiedSequences) {
       // Several modifiers: Alt wins over Ctrl, Ctrl over Shift; Meta is Alt.
       {"\x1b[1;4P", {0, 0x68}}, {"\x1b[1;6D", {0, 0x73}}, {"\x1b[1;7A", {0, 0x98}},
       {"\x1b[24;8~", {0, 0x8C}}, {"\x1b[1;9A", {0, 0x98}}, {"\x1b[1;6P", {0, 0x5E}},
+      // 16, the highest: every modifier held, so Alt.
+      {"\x1b[1;16A", {0, 0x98}}, {"\x1b[1;16P", {0, 0x68}},
       // rxvt: modifiers in the final byte, Alt as an Esc before the sequence.
       {"\x1b[a", {0, 0x48}}, {"\x1b[d", {0, 0x4B}}, {"\x1bOa", {0, 0x8D}}, {"\x1bOb", {0, 0x91}},
       {"\x1bOc", {0, 0x74}}, {"\x1bOd", {0, 0x73}}, {"\x1b[7^", {0, 0x77}}, {"\x1b[8^", {0, 0x75}},
@@ -318,6 +320,24 @@ TEST(KeyDecoder, DeadlineFollowsTheLastByte) {
   Keys out;
   drain(d, out);
   EXPECT_EQ(out, (Keys{'a', 0, 0x74}));
+}
+
+// Parameter and intermediate bytes past the limit go on being skipped,
+// '?' (the highest of them) and ' ' (the lowest) too; the final byte ends it.
+TEST(KeyDecoder, EveryParameterByteKeepsTheSkipGoing) {
+  for (const char extra : {'?', ' ', '0', ';', '$'}) {
+    SCOPED_TRACE(testing::PrintToString(extra));
+    KeyDecoder d(utf8());
+    Keys out;
+    Millis now = 0;
+    for (const char b : std::string("\x1b[?1;2")) d.feed(static_cast<unsigned char>(b), now);
+    for (std::size_t i = 0; i < 3 * KeyDecoder::max_sequence; ++i)
+      d.feed(static_cast<unsigned char>(i % 2 == 0 ? extra : '1'), ++now);
+    d.feed('c', ++now);
+    d.feed('x', ++now);
+    drain(d, out);
+    EXPECT_EQ(out, Keys{'x'});
+  }
 }
 
 TEST(KeyDecoder, LongGarbageIsSkippedWhole) {

@@ -5,11 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "list_files.h"
 
@@ -52,29 +50,22 @@ TEST(ListOpens, OnlyARegularFileOpens) {
 }
 
 // The list keeps the O_NONBLOCK of its open. A descriptor that honours it
-// (a pipe here, a lock or a network file system for a file) is read as one
-// without it: the read waits for the bytes, it does not fail with EAGAIN.
-// The bytes come only once the read has found none and cleared the flag.
-TEST(ListReads, AReadThatWouldNotWaitWaitsForItsBytes) {
+// (a pipe here; for a "regular" file, one that stands for something else,
+// such as /proc/kmsg) would make the game wait with nothing on the screen:
+// its read fails as a FIFO's open does, and does not wait.
+TEST(ListReads, AReadThatWouldWaitIsRefused) {
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
-  ssize_t written = 0;
-  std::thread writer([&ends, &written] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((::fcntl(ends[0], F_GETFL) & O_NONBLOCK) != 0 &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    written = ::write(ends[1], "w1\n", 3);
-  });
   char got[8] = {};
+  errno = 0;
   const long n = console::platform::read_list(ends[0], got, sizeof got);
   const int error = errno;
-  writer.join();
+  const bool still_not_blocking = (::fcntl(ends[0], F_GETFL) & O_NONBLOCK) != 0;
   ::close(ends[0]);
   ::close(ends[1]);
-  ASSERT_EQ(written, 3);
-  ASSERT_EQ(n, 3) << "errno " << error;
-  EXPECT_EQ(std::string(got, 3), "w1\n");
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(error, console::platform::not_regular);
+  EXPECT_TRUE(still_not_blocking);
 }
 
 }  // namespace

@@ -28,13 +28,17 @@ class Lists(unittest.TestCase):
         `sample` (bytes) or, for None, is not there. Returns (program, sample path)."""
         return lone_copy(self, sample, "viselica")
 
-    def start(self, program, cwd, stdin=subprocess.PIPE):
+    def start(self, program, cwd, stdin=subprocess.PIPE, prefix=()):
+        """The game in `cwd`; `prefix` goes before the program, as strace does."""
         out = open(os.path.join(self.folder(), "out"), "wb+")
         err = open(os.path.join(self.folder(), "err"), "wb+")
         self.addCleanup(out.close)
         self.addCleanup(err.close)
-        game = start(self, [program], cwd=cwd, stdin=stdin, stdout=out, stderr=err,
-                     env=dict(os.environ, LC_ALL="C.UTF-8"))
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        if prefix:  # LeakSanitizer cannot work under a tracer
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        game = start(self, [*prefix, program], cwd=cwd, stdin=stdin, stdout=out, stderr=err,
+                     env=env)
         return game, out, err
 
     def finish(self, game, out, err, keys=b""):
@@ -45,8 +49,8 @@ class Lists(unittest.TestCase):
         err.seek(0)
         return status, out.read(), err.read().decode("utf-8")
 
-    def play(self, program, cwd, keys=b""):
-        return self.finish(*self.start(program, cwd), keys)
+    def play(self, program, cwd, keys=b"", prefix=()):
+        return self.finish(*self.start(program, cwd, prefix=prefix), keys)
 
     def one_line(self, err, *parts):
         self.assertTrue(err.endswith("\n") and err.count("\n") == 1, err)
@@ -150,6 +154,32 @@ class Refused(Lists):
         self.assertEqual(status, 1, message)
         self.one_line(message, "not an ordinary file")
         self.assertTrue(played.endswith(t("3 - Выход из программы")), played[-40:])
+
+
+def list_reads(cwd, result):
+    """strace with the reads of `cwd`'s word.txt, and no other call, given
+    `result` (one of strace's injections) every other time, the first included."""
+    return ["strace", "-f", "-qq", "-o", "/dev/null", "-P", os.path.realpath(os.path.join(cwd, "word.txt")),
+            "-e", f"inject=read:{result}:when=1+2"]
+
+
+@harness.needs("strace")
+class InjectedReads(Lists):
+    def test_a_read_cut_short_by_a_signal_is_made_again(self):
+        cwd = harness.folder(self, t("кот\n"), prefix="viselica-lists-")
+        status, out, err = self.play(VISELICA, cwd, t("кот3"), list_reads(cwd, "error=EINTR"))
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, harness.crlf(
+            harness.board("***", 10, t("к")) + harness.board("к**", 10, t("о"))
+            + harness.board("ко*", 10, t("т")) + harness.board("кот") + harness.end_screen(10)))
+
+    def test_a_file_whose_read_would_wait_is_refused(self):
+        # As /proc/kmsg answers with nothing logged: a "regular" file that
+        # stands for something else.
+        cwd = harness.folder(self, t("кот\n"), prefix="viselica-lists-")
+        status, out, err = self.play(VISELICA, cwd, t("кот3"), list_reads(cwd, "error=EAGAIN"))
+        self.assertEqual((status, out), (1, b""), err)
+        self.one_line(err, "word.txt", "not an ordinary file")
 
 
 if __name__ == "__main__":

@@ -103,6 +103,27 @@ TEST_F(PosixCalls, AWriteThatMayBlockWaitsFirstAndTakesAPipesRoomAtATime) {
   EXPECT_EQ(script_.polls, 3);  // 4096 + 4096 + 1808
 }
 
+// A signal that does not end the game (a resize, a SIGCONT) cuts the wait
+// for room short: the write goes on, and the stream stays good.
+TEST_F(PosixCalls, ASignalDuringTheWaitForRoomFailsNothing) {
+  posix::calls.ppoll = [](pollfd*, nfds_t, const timespec*, const sigset_t*) {
+    if (++script->polls > 2) return 1;
+    errno = EINTR;
+    return -1;
+  };
+  const std::string data = "Осталось попыток: 1";
+  // Not blocking: each EAGAIN waits, the first two waits cut short. Blocking:
+  // the wait cut short lets the write be made.
+  script_ = Script{{{-1, EAGAIN}, {-1, EAGAIN}, {-1, EAGAIN}}, {}, 0};
+  EXPECT_EQ(posix::write_fully(7, data.data(), data.size(), false, false), 0);
+  EXPECT_EQ(script_.written, data);
+  EXPECT_EQ(script_.polls, 3);
+  script_ = Script{};
+  EXPECT_EQ(posix::write_fully(7, data.data(), data.size(), false, true), 0);
+  EXPECT_EQ(script_.written, data);
+  EXPECT_EQ(script_.polls, 1);
+}
+
 TEST_F(PosixCalls, AKeyReadGoesOnAfterEagainAndEintrAndEndsAtTheEnd) {
   posix::calls.read = [](int, void* data, std::size_t) -> ssize_t {
     const Outcome o = script->outcomes.front();

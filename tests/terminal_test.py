@@ -148,6 +148,8 @@ class Screen(unittest.TestCase):
         cases = [
             ("an arrow key is two key bytes", ["Up"], 8),
             ("a bare Esc is one key", ["Escape"], 9),
+            # A miss: CR, not the LF that would hit the line's own line feed.
+            ("Enter is a key of its own", ["Enter"], 9),
             ("Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q, Ctrl-V are keys",
              ["-H", "03", "1a", "13", "11", "16"], 5),
         ]
@@ -297,6 +299,21 @@ class Redraw(unittest.TestCase):
         shell.wait_board("***", 10)
         shell.type("о")
         shell.wait_board("*о*", 10)
+
+    def test_stopped_and_continued_from_outside(self):
+        """SIGSTOP gives the game no say; SIGCONT alone tells it to redraw."""
+        pane = Pane(self)
+        pane.wait_board("***", 10)
+        os.kill(pane.pid, signal.SIGSTOP)
+        poll(self, lambda: pane.state() == "T", "SIGSTOP did not stop the game")
+        tty = os.open(pane.tty, os.O_WRONLY | os.O_NOCTTY)
+        os.write(tty, b"\x1b[H\x1b[2Jspoilt")
+        os.close(tty)
+        pane.wait_screen(["spoilt"], "the screen was not spoilt")
+        os.kill(pane.pid, signal.SIGCONT)
+        pane.wait_board("***", 10)
+        pane.type("о")
+        pane.wait_board("*о*", 10)
 
     def test_resize(self):
         pane = Pane(self)
@@ -495,6 +512,20 @@ class LateReads(unittest.TestCase):
         shown = game.until(utf8(f"Угаданные символы: *о*\n"))
         self.assertEqual(shown.count(PROMPT.encode()), 2, shown)  # a board a miss, no more
         game.until(attempts_left(8))
+
+    def test_alt_with_a_letter_read_late_is_still_alt(self):
+        # Esc and one byte, come together: Alt+Q (two misses), not Esc and
+        # the word's q (a miss and a hit).
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        game = PtyGame(self, env={"ASAN_OPTIONS": asan}, words="q" + WORD,
+                       prefix=["strace", "-qq", "-o", "/dev/null", "-e", "trace=read",
+                               "-e", "inject=read:delay_exit=120000"])
+        game.until(BOARD_END)
+        game.send(b"\x1bq")  # alone in the queue when the Esc is read
+        game.until(BOARD_END)
+        shown = game.until(BOARD_END)
+        self.assertTrue(shown.endswith(utf8("Угаданные символы: ****\n") + attempts_left(8)),
+                        shown)
 
 
 class TerminalGone(unittest.TestCase):

@@ -78,6 +78,8 @@ const Case cases[] = {
     {"Alt+a", {alt, "KeyA", "a"}, ext_key(0x1E)},
     {"Alt with the Cyrillic letter on the A key", {alt, "KeyA", "ф"}, ext_key(0x1E)},
     {"Alt+1", {alt, "Digit1", "1"}, ext_key(0x78)},
+    {"Alt+9", {alt, "Digit9", "9"}, ext_key(0x80)},
+    {"Alt+0", {alt, "Digit0", "0"}, ext_key(0x81)},
     {"Alt+=", {alt, "Equal", "="}, ext_key(0x83)},
     {"Alt+,", {alt, "Comma", ","}, ext_key(0x33)},
     {"Alt+Space has no Alt code: the space", {alt, "Space", " "}, " "},

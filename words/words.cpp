@@ -240,6 +240,9 @@ std::string spisok = "word.txt";
 // What a failed open of the list ends the word choice in.
 int open_failed() { return errno == platform::not_regular ? ne_fail : errno; }
 
+// What a failed read ends it in.
+int read_failed(const File& fp) { return fp.error == platform::not_regular ? ne_fail : fp.error; }
+
 }  // namespace
 
 int vybor(long (*pick)(long count)) {
@@ -259,7 +262,7 @@ int vybor(long (*pick)(long count)) {
   }
   i = schet(fp, zagadka, any);
   fclose(fp);
-  if (fp.error != 0) return fp.error;
+  if (fp.error != 0) return read_failed(fp);
   if (!any) return pusto;
 
   i = pick(i);
@@ -267,7 +270,7 @@ int vybor(long (*pick)(long count)) {
   if (!fopen(fp, spisok.c_str())) return open_failed();
   propusk(fp, i, zagadka);
   fclose(fp);
-  if (fp.error != 0) return fp.error;
+  if (fp.error != 0) return read_failed(fp);
   iz_utf8(zagadka);
   return gotovo;
 }

@@ -31,7 +31,7 @@ int open_list(const char* path) {
     error = not_regular;
   }
   // A regular file keeps O_NONBLOCK: reads of one wait for the disk all the
-  // same, and read_list clears it where a read would not.
+  // same, and one that says it would wait is no file to read (read_list).
   if (error == 0) return fd;
   (void)::close(fd);
   errno = error;
@@ -41,12 +41,12 @@ int open_list(const char* path) {
 // A signal that comes while the read waits cuts it short (the handlers do
 // not restart it): EINTR goes up to the reader, which asks whether to stop.
 long read_list(int fd, void* data, std::size_t size) {
-  ssize_t n = ::read(fd, data, size);
-  // A file that honours O_NONBLOCK (a lock held, some network file systems)
-  // is read as one opened without it: waiting. O_NONBLOCK is the only status
-  // flag the list is opened with.
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ::fcntl(fd, F_SETFL, 0) == 0)
-    n = ::read(fd, data, size);
+  const ssize_t n = ::read(fd, data, size);
+  // Only what stands for something else answers a read of a "regular" file
+  // that it would wait (a kernel log under /proc): waiting there would hold
+  // the game with nothing on the screen and the quit key dead. Refused, as a
+  // FIFO is.
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) errno = not_regular;
   return static_cast<long>(n);
 }
 
