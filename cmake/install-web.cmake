@@ -1,12 +1,15 @@
 # The web page is a static site in <build>/site: the page, the game's .js and
-# .wasm, the sample list, the font and the terminal's files from node_modules
-# (`npm ci` puts them there, at the versions package-lock.json pins). Any
-# static server serves it, from a sub-path too. `cpack --preset web` makes
+# .wasm, the sample list, the font, the icons and the terminal's files from
+# node_modules (`npm ci` puts them there, at the versions package-lock.json
+# pins), with a .gz and a .br beside every file that compresses. Any static
+# server serves it, from a sub-path too. `cpack --preset web` makes
 # viselica-<version>-web.zip of it.
 
 set(VISELICA_SITE ${PROJECT_BINARY_DIR}/site)
 set(page_dir ${PROJECT_SOURCE_DIR}/console/web/page)
 set(modules ${PROJECT_SOURCE_DIR}/node_modules)
+# node writes the compressed copies (npm brings it; emscripten needs it too).
+find_program(VISELICA_NODE node REQUIRED)
 foreach(file @xterm/xterm/lib/xterm.js @xterm/xterm/css/xterm.css)
   if(NOT EXISTS ${modules}/${file})
     message(FATAL_ERROR "${modules}/${file} is missing: run `npm ci` in ${PROJECT_SOURCE_DIR}")
@@ -14,7 +17,8 @@ foreach(file @xterm/xterm/lib/xterm.js @xterm/xterm/css/xterm.css)
 endforeach()
 
 # Copied as they are: the page's own files, then the terminal's.
-set(page_files index.html viselica.css page.js dejavu-mono.woff2 LICENSE-DejaVu.txt)
+set(page_files index.html viselica.css boot.js page.js dejavu-mono.woff2 LICENSE-DejaVu.txt
+    manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png)
 set(site_sources)
 set(site_files)
 foreach(file ${page_files})
@@ -22,8 +26,12 @@ foreach(file ${page_files})
   list(APPEND site_files ${file})
 endforeach()
 list(APPEND site_sources ${modules}/@xterm/xterm/lib/xterm.js ${modules}/@xterm/xterm/css/xterm.css
-     ${PROJECT_SOURCE_DIR}/word.txt)
-list(APPEND site_files xterm.js xterm.css word.txt viselica.js viselica.wasm)
+     ${PROJECT_SOURCE_DIR}/word.txt ${PROJECT_SOURCE_DIR}/share/icons/hicolor/scalable/apps/viselica.svg)
+list(APPEND site_files xterm.js xterm.css word.txt viselica.svg viselica.js viselica.wasm)
+# Those that compress: all but the font and the pictures, which are compressed already.
+set(compressed ${site_files})
+list(FILTER compressed EXCLUDE REGEX "[.](woff2|png)$")
+list(APPEND compressed sw.js)
 
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VISELICA_SITE}
@@ -34,7 +42,9 @@ add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -DSITE=${VISELICA_SITE} -DTEMPLATE=${page_dir}/sw.js.in
           -DVERSION=${PROJECT_VERSION} "-DFILES=${site_files}"
           -P ${page_dir}/service-worker.cmake
+  COMMAND ${VISELICA_NODE} ${page_dir}/compress.mjs ${VISELICA_SITE} ${compressed}
   DEPENDS viselica ${site_sources} ${page_dir}/sw.js.in ${page_dir}/service-worker.cmake
+          ${page_dir}/compress.mjs
   COMMENT "The web page in ${VISELICA_SITE}"
   VERBATIM)
 

@@ -16,3 +16,5 @@ endfunction()
 
 viselica_web_test(web_games games.test.mjs)
 viselica_web_test(web_page page.test.mjs)
+viselica_web_test(web_layout layout.test.mjs)
+viselica_web_test(web_site site.test.mjs)

@@ -5,6 +5,10 @@
     python3 tools/icon.py --check    fails when game/viselica.ico is not what
                                      the SVG draws now
     python3 tools/icon.py --png N F  writes the N-pixel picture to F, to look at
+    python3 tools/icon.py --web      writes the web page's icons to console/web/page/:
+                                     192 and 512 pixels, and a maskable 512 (the
+                                     tile's colour to the edges, the drawing in
+                                     the middle 80%, where every mask keeps it)
 
 The SVG holds only rect (with rx), line (round caps) and circle, filled or
 stroked in #rrggbb colours, in a viewBox from 0 0: this draws them in order,
@@ -22,6 +26,7 @@ import zlib
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SVG = os.path.join(ROOT, "share", "icons", "hicolor", "scalable", "apps", "viselica.svg")
 ICO = os.path.join(ROOT, "game", "viselica.ico")
+PAGE = os.path.join(ROOT, "console", "web", "page")
 SIZES = (16, 24, 32, 48, 64, 128)
 SAMPLES = 4  # a side of the grid of samples in a pixel
 
@@ -76,6 +81,14 @@ def shapes(svg_text):
     return width, drawn
 
 
+def maskable(side, drawn):
+    """The shapes drawn in the middle 80%, over the first shape's colour to the edges."""
+    inset = side * 0.1
+    moved = [(lambda px, py, inside=inside: inside((px - inset) / 0.8, (py - inset) / 0.8), rgb)
+             for inside, rgb in drawn[1:]]
+    return [(lambda px, py: True, drawn[0][1])] + moved
+
+
 def pixels(side, size, drawn):
     """RGBA rows of the icon at `size` pixels."""
     scale = side / size
@@ -127,6 +140,13 @@ def main():
         size = int(sys.argv[2])
         with open(sys.argv[3], "wb") as f:
             f.write(png(size, pixels(side, size, drawn)))
+        return 0
+    if sys.argv[1:2] == ["--web"]:
+        side, drawn = shapes(svg_text)
+        for name, size, shown in (("icon-192.png", 192, drawn), ("icon-512.png", 512, drawn),
+                                  ("icon-maskable-512.png", 512, maskable(side, drawn))):
+            with open(os.path.join(PAGE, name), "wb") as f:
+                f.write(png(size, pixels(side, size, shown)))
         return 0
     made = ico(svg_text)
     if sys.argv[1:] == ["--check"]:

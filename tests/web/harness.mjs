@@ -24,6 +24,7 @@ export const base = '/games/viselica/';
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.woff2': 'font/woff2', '.txt': 'text/plain',
+  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png',
 };
 
 // A static server with no special headers. `extra` maps a path to a body
@@ -93,6 +94,37 @@ export async function pythonServer() {
   }
 }
 
+// http-server (from node_modules) serving `folder` with -g -b: the .gz or .br
+// beside a file sent when the browser takes it. In a process group of its
+// own, ended by close().
+export async function httpServer(folder) {
+  const child = spawn(process.execPath, [require.resolve('http-server/bin/http-server'), folder,
+    '-a', '127.0.0.1', '-p', '0', '-g', '-b'], { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  const close = () => new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) { resolve(); return; }
+    child.once('close', resolve);
+    try { process.kill(-child.pid, 'SIGKILL'); } catch { resolve(); }
+  });
+  try {
+    const port = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('http-server did not start in 30 s')), 30000);
+      let said = '';
+      child.stdout.on('data', (b) => {
+        said += b;
+        const m = /http:\/\/127\.0\.0\.1:(\d+)/.exec(said);
+        if (m) { clearTimeout(timer); resolve(Number(m[1])); }
+      });
+      child.stderr.resume();
+      child.on('error', (e) => { clearTimeout(timer); reject(e); });
+      child.on('close', () => { clearTimeout(timer); reject(new Error('http-server ended')); });
+    });
+    return { url: `http://127.0.0.1:${port}/`, close };
+  } catch (e) {
+    await close();
+    throw e;
+  }
+}
+
 // Debian's chromium, or the one VISELICA_CHROMIUM names.
 export function chromiumPath() {
   if (process.env.VISELICA_CHROMIUM) return process.env.VISELICA_CHROMIUM;
@@ -105,17 +137,32 @@ export function chromiumPath() {
   throw new Error('no chromium on PATH (set VISELICA_CHROMIUM)');
 }
 
+const chromiumOptions = () => ({
+  executablePath: chromiumPath(),
+  headless: true,
+  // Its sandbox needs a user other than root.
+  chromiumSandbox: !(process.getuid && process.getuid() === 0),
+  timeout: 60000,
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--disable-default-apps',
+    '--disable-features=Translate,MediaRouter,OptimizationHints'],
+});
+
 export async function launch() {
-  return chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    // Its sandbox needs a user other than root.
-    chromiumSandbox: !(process.getuid && process.getuid() === 0),
-    timeout: 60000,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--disable-default-apps',
-      '--disable-features=Translate,MediaRouter,OptimizationHints'],
-  });
+  return chromium.launch(chromiumOptions());
+}
+
+// A browser with a profile of its own, as a player's is (the contexts of
+// launch() are private windows, where no app installs): its context, whose
+// close() ends the browser and removes the profile.
+export async function launchProfile() {
+  const dir = mkdtempSync(join(tmpdir(), 'viselica-profile-'));
+  const context = await chromium.launchPersistentContext(dir, chromiumOptions());
+  const close = context.close.bind(context);
+  context.close = async () => {
+    try { await close(); } finally { rmSync(dir, { recursive: true, force: true }); }
+  };
+  return context;
 }
 
 // Waits until `test` (run in the page) is true; fails after `ms`.

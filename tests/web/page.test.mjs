@@ -54,8 +54,9 @@ describe('the page', () => {
     assert.match(await lastScreen(page), /Угаданные символы: \*\*\*\*\*\r\nОсталось попыток: 10/);
     const lines = await screenLines(page);
     assert.equal(lines[1], '  ╔/═══╗');
-    assert.equal(lines.length, 25);
-    assert.equal(await page.evaluate(() => window.viselica.terminal.cols), 80);
+    // The board's 12 lines and the one its last line feed starts, in 40 columns.
+    assert.equal(lines.length, 13);
+    assert.equal(await page.evaluate(() => window.viselica.terminal.cols), 40);
     const dir = join(h.site, '..', 'screenshots');
     mkdirSync(dir, { recursive: true });
     await page.screenshot({ path: join(dir, 'first-board.png') });
@@ -113,27 +114,49 @@ describe('the page', () => {
     await context.close();
   });
 
-  test('a list by link that cannot be fetched is told in one line, and no other list plays', async () => {
+  test('a list by link that cannot be fetched is told, and a button plays on the built-in list or the own one', async () => {
     const context = await browser.newContext();
     const page = await context.newPage();
     await page.goto(`${server.url}?words=/lists/missing.txt`);
     await h.until(page, () => !document.getElementById('notice').hidden);
     const line = await page.textContent('#notice');
-    assert.match(line, /\/lists\/missing\.txt/);
+    assert.match(line, /\/lists\/missing\.txt: сервер вернул ошибку 404\.$/);
     assert.equal(line.split('\n').length, 1);
+    assert.match(await page.textContent('#list-name'), /missing\.txt — не загрузился/);
     assert.deepEqual(await page.evaluate(() => [window.viselica.output.length, window.viselica.exitStatus]), [0, null]);
+    assert.equal(await page.textContent('#fallback-button'), 'Играть со встроенным списком');
+    await page.click('#fallback-button');
+    await h.waitForKeyWait(page, 0);
+    assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/);
+    assert.equal(await page.textContent('#list-name'), 'Список: встроенный.');
+    assert.equal(await page.isVisible('#notice'), false);
+    assert.equal(await page.isVisible('#fallback'), false);
+
+    // With an own list kept, the button plays that.
+    await page.setInputFiles('#list-file', { name: 'свой.txt', mimeType: 'text/plain', buffer: Buffer.from('дом\n') });
+    await h.until(page, () => document.getElementById('list-name').textContent.includes('свой.txt'));
+    await page.goto(`${server.url}?words=/lists/missing.txt`);
+    await h.until(page, () => !document.getElementById('fallback').hidden);
+    assert.equal(await page.textContent('#fallback-button'), 'Играть со своим списком (свой.txt)');
+    await page.click('#fallback-button');
+    await h.waitForKeyWait(page, 0);
+    assert.match(await lastScreen(page), /Угаданные символы: \*\*\*\r\n/);
+    assert.equal(await page.textContent('#list-name'), 'Список: свой.txt.');
+    assert.equal(await page.isVisible('#list-drop'), true);
     await context.close();
   });
 
-  test('a list by link without a word gets the game\'s message with its name', async () => {
+  test('a list by link is not the player\'s own; one without a word is named by its address', async () => {
     const context = await browser.newContext();
     const page = await context.newPage();
     await page.goto(`${server.url}?words=/lists/empty.txt`);
     await ended(page);
     assert.equal(await page.evaluate(() => window.viselica.exitStatus), 1);
     const text = await page.textContent('#notice');
-    assert.match(text, /в файле word\.txt нет ни одного слова/);
-    assert.match(text, /\/lists\/empty\.txt/);
+    assert.match(text, /в файле \/lists\/empty\.txt нет ни одного слова/);
+    assert.doesNotMatch(text, /word\.txt/);
+    assert.equal(await page.textContent('#list-name'), 'Список: /lists/empty.txt.');
+    assert.equal(await page.isVisible('#list-drop'), false);
     assert.equal(await page.isVisible('#again'), true);
     await context.close();
   });
@@ -170,22 +193,22 @@ describe('the page', () => {
     });
     const page = await h.open(context, `${server.url}?words=/lists/koshka.txt`);
     assert.equal(await page.isVisible('#keyboard'), true);
-    // Readable: the 80 columns fit the phone's width.
-    const width = await page.evaluate(() => document.querySelector('.xterm-screen').getBoundingClientRect().right);
-    assert.ok(width <= 390, `the terminal is ${width} px wide`);
     await page.tap('#keyboard button[data-key="я"]');
     await page.tap('#keyboard button[data-key="к"]');
-    await page.evaluate(() => {
+    // A paste is taken, and not refused to the input field.
+    const pasteRefused = await page.evaluate(() => {
       const data = new DataTransfer();
       data.setData('text/plain', 'о');
       const input = window.viselica.terminal.textarea;
-      input.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      const refused = !input.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
       // An input method's composition: its end brings the text.
       input.dispatchEvent(new CompositionEvent('compositionstart', { data: '', bubbles: true }));
       input.dispatchEvent(new CompositionEvent('compositionupdate', { data: 'ш', bubbles: true }));
       input.dispatchEvent(new InputEvent('input', { data: 'ш', inputType: 'insertCompositionText', bubbles: true }));
       input.dispatchEvent(new CompositionEvent('compositionend', { data: 'ш', bubbles: true }));
+      return refused;
     });
+    assert.equal(pasteRefused, false);
     // A phone's own keyboard: its key event tells no key (229), its text
     // comes as input to the terminal.
     const before = await page.evaluate(() => window.viselica.output.length);

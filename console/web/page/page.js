@@ -21,23 +21,81 @@
 
   // ---- the terminal ----------------------------------------------------------
 
-  const cols = 80;
-  const rows = 25;
+  // The terminal's size: what the frames so far need, 40 by 13 at first (the
+  // board of a word up to 21 letters), up to the 80 by 25 of a console. A
+  // line longer than the terminal widens it before it is written, so that
+  // nothing wraps that an 80-column console would not.
+  const size = { cols: 40, rows: 13 };
+  const most = { cols: 80, rows: 25 };
+  const at = { col: 0, row: 0 };  // where the game's output has got to
   const screenFont = '"Viselica Mono", "DejaVu Sans Mono", monospace';
   const decoder = new TextDecoder('ibm866');
   let terminal = null;
   let early = [];  // what the game wrote before the terminal was made
 
+  // The columns and rows `text` reaches, written from where the output is.
+  function reach(text) {
+    let { col, row } = at;
+    let cols = 0;
+    let rows = row + 1;
+    for (let i = 0; i < text.length; i++) {
+      const c = text.charCodeAt(i);
+      if (c === 0x1b) {  // a control sequence: the clear, ESC [ H ESC [ 2 J
+        if (text.startsWith('\x1b[H\x1b[2J', i)) {
+          col = 0; row = 0; rows = 1; cols = 0;
+          i += 6;
+        }
+      } else if (c === 0x0a) {
+        if (row < most.rows - 1) row++;
+      } else if (c === 0x0d) {
+        col = 0;
+      } else if (c === 0x08) {
+        if (col > 0) col--;
+      } else if (c === 0x09) {
+        col = Math.min(most.cols - 1, (Math.floor(col / 8) + 1) * 8);
+      } else if (c >= 0x20 && c !== 0x7f) {
+        if (col === most.cols) {  // wraps as on the console
+          col = 0;
+          if (row < most.rows - 1) row++;
+        }
+        col++;
+      }
+      cols = Math.max(cols, col);
+      rows = Math.max(rows, row + 1);
+    }
+    at.col = col;
+    at.row = row;
+    return { cols, rows };
+  }
+
+  // The size the terminal's box has in CSS, from the room the window gives.
+  const cssFontSize = () => Math.floor(parseFloat(getComputedStyle($('terminal')).fontSize) * 10) / 10;
+
+  function grow(cols, rows) {
+    if (cols <= size.cols && rows <= size.rows) return;
+    size.cols = Math.min(most.cols, Math.max(size.cols, cols));
+    size.rows = Math.min(most.rows, Math.max(size.rows, rows));
+    const box = $('terminal');
+    box.style.setProperty('--cols', size.cols);
+    box.style.setProperty('--rows', size.rows);
+    if (terminal) {
+      terminal.options.fontSize = cssFontSize();
+      terminal.resize(size.cols, size.rows);
+    }
+  }
+
   function show(text) {
+    const need = reach(text);
+    grow(need.cols, need.rows);
     if (terminal) terminal.write(text);
     else early.push(text);
   }
 
   function makeTerminal() {
     terminal = new Terminal({
-      cols, rows,
+      cols: size.cols, rows: size.rows,
       fontFamily: screenFont,
-      fontSize: roomFontSize(),
+      fontSize: cssFontSize(),
       lineHeight: 1,
       letterSpacing: 0,
       scrollback: 0,
@@ -54,32 +112,10 @@
     terminal.focus();
   }
 
-  // The room for the 80 by 25 cells, in CSS pixels.
-  function room() {
-    const width = $('screen').clientWidth - 10;
-    const top = $('terminal').getBoundingClientRect().top + window.scrollY;
-    return { width, height: Math.max(window.innerHeight - Math.min(top, 120) - 16, 200) };
-  }
-
-  // The font's cell, in ems: DejaVu Sans Mono's advance and its ascent plus
-  // descent; a little over, so that the first guess never overflows.
-  const cellWidth = 0.61;
-  const cellHeight = 1.18;
-  const fontSizeFor = (r) =>
-    Math.max(6, Math.min(32, Math.floor(Math.min(r.width / (cols * cellWidth), r.height / (rows * cellHeight)) * 10) / 10));
-
-  // Known before the terminal is made, so that it is drawn once at its size.
-  const roomFontSize = () => fontSizeFor(room());
-
-  // On a resize: the size at which the cells, as drawn, fill the room.
+  // On a resize: the size that the CSS gives for the new room.
   function fit() {
-    const cells = terminal.element.querySelector('.xterm-screen');
-    if (!cells || !cells.offsetWidth) return;
-    const r = room();
-    const size = terminal.options.fontSize;
-    const scale = Math.min(r.width / cells.offsetWidth, r.height / cells.offsetHeight);
-    const next = Math.max(6, Math.min(32, Math.floor(size * scale * 10) / 10));
-    if (Math.abs(next - size) >= 0.2) terminal.options.fontSize = next;
+    const next = cssFontSize();
+    if (terminal && Math.abs(next - terminal.options.fontSize) >= 0.1) terminal.options.fontSize = next;
   }
 
   // ---- notices -----------------------------------------------------------------
@@ -93,7 +129,15 @@
   // ---- word lists -----------------------------------------------------------------
 
   // The list this and the next runs play as word.txt; null for the sample.
-  let list = null;  // { name, bytes }
+  // `own` for the player's own list, which the browser keeps; a list given
+  // by link is not.
+  let list = null;  // { name, bytes, own }
+  // The player's own list as kept, for a link that fails.
+  let kept = null;
+
+  // The largest list the browser keeps (a larger one plays this session
+  // only): well under what any browser takes as one IndexedDB value.
+  const keepLimit = 64 * 1024 * 1024;
 
   const store = {
     open() {
@@ -107,20 +151,58 @@
     async run(mode, act) {
       const db = await store.open();
       return new Promise((resolve, reject) => {
-        const tx = db.transaction('lists', mode);
-        const request = act(tx.objectStore('lists'));
-        tx.oncomplete = () => { db.close(); resolve(request.result); };
-        tx.onerror = () => { db.close(); reject(tx.error); };
+        let request;
+        try {
+          const tx = db.transaction('lists', mode);
+          request = act(tx.objectStore('lists'));
+          tx.oncomplete = () => { db.close(); resolve(request.result); };
+          tx.onerror = () => { db.close(); reject(tx.error); };
+          tx.onabort = () => { db.close(); reject(tx.error || new Error('aborted')); };
+        } catch (e) {
+          db.close();
+          reject(e);
+        }
       });
     },
-    get() { return store.run('readonly', (s) => s.get('own')).catch(() => undefined); },
-    put(value) { return store.run('readwrite', (s) => s.put(value, 'own')).catch(() => undefined); },
+    get() { return store.run('readonly', (s) => s.get('own')); },
+    put(value) { return store.run('readwrite', (s) => s.put(value, 'own')); },
     drop() { return store.run('readwrite', (s) => s.delete('own')).catch(() => undefined); },
   };
 
+  // A kept entry as the page can play it, or null for one that is damaged
+  // (written by another page of the origin, or by some other build).
+  function keptList(entry) {
+    if (entry === null || typeof entry !== 'object') return null;
+    const { name, bytes } = entry;
+    if (typeof name !== 'string' || name === '' || name.length > 4096) return null;
+    if (!(bytes instanceof Uint8Array) && !(bytes instanceof ArrayBuffer)) return null;
+    if (bytes.byteLength > keepLimit) return null;
+    return { name, bytes: new Uint8Array(bytes), own: true };
+  }
+
+  // The player's own list, if the browser keeps a sound one; a damaged one
+  // is dropped, and said so.
+  async function readKept() {
+    let entry;
+    try {
+      entry = await store.get();
+    } catch (e) {
+      console.warn('the kept list', e);
+      return null;
+    }
+    if (entry === undefined) return null;
+    const sound = keptList(entry);
+    if (!sound) {
+      await store.drop();
+      notice('Сохранённый в браузере список слов оказался повреждён и удалён; ' +
+        'слова берутся из встроенного списка.');
+    }
+    return sound;
+  }
+
   function showList() {
     $('list-name').textContent = list ? `Список: ${list.name}.` : 'Список: встроенный.';
-    $('list-drop').hidden = !list;
+    $('list-drop').hidden = !(list && list.own);
   }
 
   // The program's word.txt, for its next game.
@@ -134,32 +216,66 @@
     }
   }
 
+  const megabytes = (n) => `${(n / 1048576).toFixed(0)} МБ`;
+
   async function chooseList(name, bytes) {
-    list = { name, bytes };
+    list = { name, bytes, own: true };
+    kept = list;
     showList();
     putList(running);
-    await store.put({ name, bytes });
+    if (!runs) {  // no game yet: a link that failed waits for a list
+      $('fallback').hidden = true;
+      notice('');
+      start();
+    }
+    const session = 'он будет использоваться только до закрытия страницы';
+    if (bytes.byteLength > keepLimit) {
+      await store.drop();
+      notice(`Список ${name} слишком велик (${megabytes(bytes.byteLength)}), чтобы сохранить его в браузере: ${session}.`);
+      return;
+    }
+    try {
+      await store.put({ name, bytes });
+    } catch (e) {
+      await store.drop();
+      notice(`Список ${name} не удалось сохранить в браузере (${e && e.name || e}): ${session}.`);
+    }
   }
 
   async function dropList() {
     list = null;
+    kept = null;
     showList();
     putList(running);
     await store.drop();
   }
 
   // A list given by link: fetched before the first game, never stored.
-  // The head of the page has started its fetch already.
+  // The page's first script has started its fetch already.
   async function linkedList(url) {
     try {
       const bytes = await boot.words;
-      return { name: url, bytes };
+      return { name: url, bytes, own: false };
     } catch (e) {
       const why = e instanceof TypeError
-        ? 'нет связи с сервером, или он не даёт загружать его с этой страницы' : e.message;
+        ? 'нет связи с сервером, или сервер не разрешает загружать с него файлы на этой странице'
+        : e.message;
       notice(`Не удалось загрузить список слов ${url}: ${why}.`);
+      $('list-name').textContent = `Список: ${url} — не загрузился.`;
+      const button = $('fallback-button');
+      button.textContent = kept ? `Играть со своим списком (${kept.name})` : 'Играть со встроенным списком';
+      $('fallback').hidden = false;
       return null;
     }
+  }
+
+  // After a link that failed: the player's own list, or the sample.
+  function fallBack() {
+    $('fallback').hidden = true;
+    notice('');
+    list = kept;
+    showList();
+    if (!runs) start();
   }
 
   // ---- keys ------------------------------------------------------------------------
@@ -214,9 +330,12 @@
     if (terminal) terminal.focus();
   }, true);
 
+  // A paste is taken from its event; the browser still puts the text in the
+  // terminal's input field, as it does for any paste (a page that refused
+  // pastes would refuse them to the player's other tools too), and it is
+  // cleared when it comes as input.
   window.addEventListener('paste', (e) => {
     if (forPage(e.target)) return;
-    e.preventDefault();
     e.stopPropagation();
     const text = e.clipboardData ? e.clipboardData.getData('text/plain') : '';
     if (text) send(`${pasted}\t\t${text}`);
@@ -233,6 +352,7 @@
   }
   window.addEventListener('input', (e) => {
     if (e.inputType === 'insertText') typed(e, e.data);
+    else if (e.inputType === 'insertFromPaste') typed(e, '');  // the paste event gave it
     else if (!forPage(e.target)) e.stopPropagation();  // a composition: its end brings the text
   }, true);
   window.addEventListener('compositionstart', (e) => { if (!forPage(e.target)) e.stopPropagation(); }, true);
@@ -293,8 +413,9 @@
         for (const b of bytes) api.output.push(b);
         show(decoder.decode(bytes));
       },
+      // The game knows the list as word.txt; the player, by its own name.
       viselicaNotice(text) {
-        notice(list ? `${text}\n(список слов: ${list.name})` : text);
+        notice(list ? text.split('word.txt').join(list.name) : text);
       },
       viselicaNextKey: nextKey,
       print: (text) => console.log(text),
@@ -351,9 +472,10 @@
       terminal.focus();
     });
     const board = $('show-keyboard');
-    board.checked = matchMedia('(pointer: coarse)').matches;
-    showKeyboard(board.checked);
+    board.checked = keyboardShown();
+    syncKeyboard();
     board.addEventListener('change', () => { showKeyboard(board.checked); terminal.focus(); });
+    $('fallback-button').addEventListener('click', () => { fallBack(); terminal.focus(); });
     $('terminal').addEventListener('click', () => terminal.focus());
     window.addEventListener('resize', fit);
   }
@@ -369,10 +491,9 @@
     'KeyL', 'Semicolon', 'Quote', 'KeyZ', 'KeyX', 'KeyC', 'KeyV', 'KeyB', 'KeyN', 'KeyM', 'Comma',
     'Period', 'Backquote'];
 
-  // Made the first time it is shown.
+  // Its room is kept by the CSS from the first paint; its keys are put in at once.
   function buildKeyboard() {
     const board = $('keyboard');
-    if (board.firstChild) return;
     let place = 0;
     for (const row of layout) {
       const line = document.createElement('div');
@@ -396,33 +517,41 @@
     }
   }
 
+  // Shown on a touch screen by the CSS, unless the player says otherwise.
+  const keyboardShown = () => getComputedStyle($('keyboard')).display !== 'none';
+
   function showKeyboard(on) {
-    if (on) buildKeyboard();
-    $('keyboard').hidden = !on;
-    // The system's keyboard stays away while this one is shown.
-    if (terminal.textarea) terminal.textarea.inputMode = on ? 'none' : '';
+    document.body.classList.toggle('keyboard', on);
+    document.body.classList.toggle('no-keyboard', !on);
+    fit();
+    syncKeyboard();
+  }
+
+  // The system's keyboard stays away while this one is shown.
+  function syncKeyboard() {
+    if (terminal && terminal.textarea) terminal.textarea.inputMode = keyboardShown() ? 'none' : '';
   }
 
   // ---- start ---------------------------------------------------------------------------
 
   async function main() {
+    buildKeyboard();
     const link = new URLSearchParams(location.search).get('words');
-    const keptList = link ? null : store.get();
     const font = document.fonts.load(`16px ${screenFont}`).catch(() => undefined);
+    kept = await readKept();
     // The game starts while the terminal is made; its first frame waits for it.
-    let playing = true;
     if (link) {
-      list = await linkedList(link);
-      playing = list !== null;  // else told on the page: no other list plays instead
+      list = await linkedList(link);  // null: told on the page, and a button plays on
     } else {
-      const kept = await keptList;
-      if (kept && kept.bytes) list = { name: kept.name, bytes: new Uint8Array(kept.bytes) };
+      list = kept;
     }
-    if (playing) start();
+    if (!link || list) {
+      showList();
+      start();
+    }
     await font;
     makeTerminal();
     controls();
-    showList();
     if ('serviceWorker' in navigator && location.protocol !== 'file:')
       navigator.serviceWorker.register('sw.js').catch((e) => console.warn('service worker', e));
   }
