@@ -28,8 +28,9 @@ const types = {
 };
 
 // A static server with no special headers. `extra` maps a path to a body
-// (or to a status number, or to { type, body }) for the lists a test gives by
-// link and the pages a benchmark compares with.
+// (or to a status number, or to { type, body, headers }) for the lists a test
+// gives by link, the files of another build and the pages a benchmark
+// compares with; it is read at every request.
 export async function serve(extra = {}) {
   const counts = new Map();
   const server = createServer((req, res) => {
@@ -39,7 +40,7 @@ export async function serve(extra = {}) {
       const body = extra[path];
       if (typeof body === 'number') { res.writeHead(body); res.end(); return; }
       const page = typeof body === 'object' && !Buffer.isBuffer(body);
-      res.writeHead(200, { 'Content-Type': page ? body.type : 'text/plain' });
+      res.writeHead(200, { 'Content-Type': page ? body.type : 'text/plain', ...(page && body.headers) });
       res.end(page ? body.body : body);
       return;
     }

@@ -3,7 +3,7 @@
 // screen reader mode, and offline play once loaded.
 
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -34,17 +34,21 @@ async function typeAll(page, text) {
 const ended = (page) => h.until(page, () => window.viselica.exitStatus !== null);
 
 describe('the page', () => {
-  let server, browser;
+  let server, builds, browser;
+  // What `builds` serves in place of the site's own files.
+  const overrides = {};
   before(async () => {
     server = await h.serve({
       '/lists/koshka.txt': koshka,
       '/lists/empty.txt': '',
       '/lists/missing.txt': 404,
     });
+    builds = await h.serve(overrides);
     browser = await h.launch();
   });
   after(async () => {
     await browser?.close();
+    await builds?.close();
     await server?.close();
   });
 
@@ -281,6 +285,101 @@ describe('the page', () => {
     const after = await lastScreen(page);
     assert.match(after, /Угаданные символы: (\S*я\S*\r\nОсталось попыток: 10|[*]+\r\nОсталось попыток: 9)\r\n/);
     assert.equal(server.counts.get(`${h.base}viselica.wasm`), before);
+    // Installed as an app, it finds its manifest and icons offline too.
+    assert.deepEqual(await page.evaluate(() => Promise.all(
+      ['manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'viselica.svg']
+        .map((f) => fetch(f).then((r) => r.ok, () => false)))), [true, true, true, true, true]);
+    await context.close();
+  });
+
+  test('a new build is kept whole, though the browser\'s HTTP cache still holds the old one\'s files', async () => {
+    // Every file served as fresh for a year: what a cache may keep from an old build.
+    const forever = (body, type) => ({ type, body, headers: { 'Cache-Control': 'max-age=31536000' } });
+    const page0 = readFileSync(join(h.site, 'page.js'), 'utf8');
+    const sw = readFileSync(join(h.site, 'sw.js'), 'utf8');
+    const build = (n) => {
+      overrides[`${h.base}page.js`] = forever(`${page0}\n// build ${n}\n`, 'text/javascript');
+      overrides[`${h.base}sw.js`] = forever(sw.replace(/viselica-[^']*/, `viselica-build-${n}`), 'text/javascript');
+    };
+    build(1);
+    const context = await browser.newContext();
+    const page = await h.open(context, builds.url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();  // page.js of build 1 now in the HTTP cache too
+    await h.waitForKeyWait(page, 0);
+    build(2);
+    // The new build's worker is fetched past the cache, as browsers fetch workers.
+    const kept = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      await registration.update();
+      const deadline = Date.now() + 20000;
+      while (!(await caches.keys()).includes('viselica-build-2') || registration.installing || registration.waiting) {
+        if (Date.now() > deadline) throw new Error(`no new cache: ${await caches.keys()}`);
+        await new Promise((r) => { setTimeout(r, 50); });
+      }
+      const cache = await caches.open('viselica-build-2');
+      return (await (await cache.match('page.js')).text()).slice(-20);
+    });
+    assert.match(kept, /\/\/ build 2\n$/);
+    await context.close();
+  });
+
+  test('a kept list that is damaged is dropped with a line that says so, and the built-in list plays', async () => {
+    const context = await browser.newContext();
+    const page = await h.open(context, server.url);
+    // What another page of the origin, or another build, may have left.
+    const damaged = ['bytes that are no bytes', 'a length of 5e9', 'a name that is no string', 'no record at all'];
+    for (const what of damaged) {
+      await page.evaluate((which) => new Promise((resolve, reject) => {
+        const entry = {
+          'bytes that are no bytes': { name: 'x.txt', bytes: -1 },
+          'a length of 5e9': { name: 'x.txt', bytes: { length: 5e9 } },
+          'a name that is no string': { name: 42, bytes: new TextEncoder().encode('кот\n') },
+          'no record at all': 'word.txt',
+        }[which];
+        const open = indexedDB.open('viselica', 1);
+        open.onsuccess = () => {
+          const tx = open.result.transaction('lists', 'readwrite');
+          tx.objectStore('lists').put(entry, 'own');
+          tx.oncomplete = () => { open.result.close(); resolve(); };
+          tx.onerror = () => reject(tx.error);
+        };
+        open.onerror = () => reject(open.error);
+      }), what);
+      await page.reload();
+      await h.waitForKeyWait(page, 0);
+      assert.match(await page.textContent('#notice'), /Сохранённый в браузере список слов оказался повреждён и удалён/, what);
+      assert.equal(await page.textContent('#list-name'), 'Список: встроенный.', what);
+      assert.equal(await page.isVisible('#list-drop'), false, what);
+      assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/, what);
+      await page.reload();  // dropped: the next load says nothing
+      await h.waitForKeyWait(page, 0);
+      assert.equal(await page.isVisible('#notice'), false, what);
+    }
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  test('a list too big to keep is told at once to play this session only', async () => {
+    const context = await browser.newContext();
+    const page = await h.open(context, server.url);
+    // 65 MiB of one word again and again, made in the page.
+    await page.evaluate(() => {
+      const word = new TextEncoder().encode('слон\n');
+      const bytes = new Uint8Array(65 * 1024 * 1024);
+      for (let i = 0; i + word.length <= bytes.length; i += word.length) bytes.set(word, i);
+      const data = new DataTransfer();
+      data.items.add(new File([bytes], 'big.txt', { type: 'text/plain' }));
+      document.getElementById('help').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    });
+    await h.until(page, () => !document.getElementById('notice').hidden);
+    assert.match(await page.textContent('#notice'),
+      /^Список big\.txt слишком велик \(65 МБ\), чтобы сохранить его в браузере: он будет использоваться только до закрытия страницы\.$/);
+    assert.equal(await page.textContent('#list-name'), 'Список: big.txt.');
+    await page.reload();
+    await h.waitForKeyWait(page, 0);
+    assert.equal(await page.textContent('#list-name'), 'Список: встроенный.');
     await context.close();
   });
 });
