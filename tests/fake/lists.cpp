@@ -5,22 +5,33 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
 
 #include "clock.h"
+#include "events.h"
 #include "fake_platform.h"
 #include "list_files.h"
 #include "platform.h"
 
 namespace fake {
+
 Platform platform;
-}
 
-namespace console::platform {
+namespace {
 
-int open_list(const char* path) {
+// Lists opened from memory: what was there at the open, and how far it is read.
+struct Open {
+  List list;
+  std::size_t at = 0;
+};
+std::map<int, Open> open_lists;
+int next_fd = 1 << 20;  // beyond any descriptor of the disk's
+
+int open_on_disk(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENXIO) errno = not_regular;
+    if (errno == ENXIO) errno = console::platform::not_regular;
     return -1;
   }
   struct stat st {};
@@ -30,23 +41,65 @@ int open_list(const char* path) {
   else if (S_ISDIR(st.st_mode))
     error = EISDIR;
   else if (!S_ISREG(st.st_mode))
-    error = not_regular;
+    error = console::platform::not_regular;
   if (error == 0) return fd;
   (void)::close(fd);
   errno = error;
   return -1;
 }
 
-long read_list(int fd, void* data, std::size_t size) {
-  return static_cast<long>(::read(fd, data, std::min(size, fake::platform.read_size)));
+}  // namespace
+}  // namespace fake
+
+namespace console::platform {
+
+int open_list(const char* path) {
+  fake::apply_changes();
+  const auto found = fake::platform.lists.find(path);
+  if (found == fake::platform.lists.end()) {
+    if (fake::platform.disk) return fake::open_on_disk(path);
+    errno = ENOENT;
+    return -1;
+  }
+  switch (found->second.kind) {
+    case fake::List::folder: errno = EISDIR; return -1;
+    case fake::List::fifo: errno = not_regular; return -1;
+    case fake::List::regular: break;
+  }
+  fake::open_lists[fake::next_fd] = {found->second, 0};
+  return fake::next_fd++;
 }
 
-void close_list(int fd) { (void)::close(fd); }
+long read_list(int fd, void* data, std::size_t size) {
+  const auto found = fake::open_lists.find(fd);
+  if (found == fake::open_lists.end())
+    return static_cast<long>(::read(fd, data, std::min(size, fake::platform.read_size)));
+  fake::Open& open = found->second;
+  if (open.list.read_error != 0) {
+    errno = open.list.read_error;
+    return -1;
+  }
+  const std::size_t n =
+      std::min({size, fake::platform.read_size, open.list.bytes.size() - open.at});
+  std::memcpy(data, open.list.bytes.data() + open.at, n);
+  open.at += n;
+  return static_cast<long>(n);
+}
+
+void close_list(int fd) {
+  if (fake::open_lists.erase(fd) == 0) (void)::close(fd);
+}
 
 std::string sample_list() { return fake::platform.sample; }
 
-std::time_t time() { return fake::platform.now; }
+std::time_t time() {
+  fake::apply_changes();
+  return fake::platform.now;
+}
 
-int check() { return fake::platform.check; }
+int check() {
+  if (fake::platform.check != 0) return fake::platform.check;
+  return fake::take_event(false);
+}
 
 }  // namespace console::platform
