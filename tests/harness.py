@@ -798,7 +798,7 @@ class Game:
     """One run of the game under the launcher; `pid` is the game's own."""
 
     def __init__(self, test, terminal, mode="leader", stdin="tty", stdout="tty",
-                 ignore="-", env=None, words=WORD_LIST):
+                 ignore="-", env=None, words=WORD_LIST, stderr=None):
         self.test, self.terminal, self.mode = test, terminal, mode
         self.folder = folder(test, prefix="viselica-hostile-")
         with open(os.path.join(self.folder, "word.txt"), "wb") as f:
@@ -819,7 +819,7 @@ class Game:
             [sys.executable, "-c", LAUNCHER, str(tty), str(report_w), ignore, VISELICA],
             cwd=self.folder, env=launcher_env, pass_fds=(tty, report_w),
             stdin=tty if stdin == "tty" else stdin, stdout=tty if stdout == "tty" else stdout,
-            stderr=self.err_file)
+            stderr=self.err_file if stderr is None else stderr)
         os.close(report_w)
         test.addCleanup(self.kill)
         self.pid = self.process.pid if mode == "leader" else int(self.read_report())

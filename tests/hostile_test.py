@@ -570,5 +570,128 @@ class Surroundings(unittest.TestCase):
                 end_of_run(self, terminal)
 
 
+PPOLL = {"x86_64": "271", "aarch64": "73"}.get(os.uname().machine)
+
+
+def waiting_to_write(pid):
+    """Whether the game waits for room for its output: the key wait polls
+    standard input and its wake pipe, the output wait one descriptor alone."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            call = f.read().split()
+    except OSError:
+        return False
+    return len(call) > 2 and call[0] == PPOLL and int(call[2], 16) == 1
+
+
+def full_pipe(test):
+    """The write end of a pipe of one page that nobody reads, already full;
+    blocking, as a shell would pass it."""
+    reader, writer = os.pipe()
+    test.addCleanup(os.close, reader)
+    test.addCleanup(os.close, writer)
+    fcntl.fcntl(writer, 1031, 4096)  # F_SETPIPE_SZ
+    # Filled through a description of its own, so that the game's stays blocking.
+    filler = os.open(f"/proc/self/fd/{writer}", os.O_WRONLY | os.O_NONBLOCK)
+    try:
+        while True:
+            os.write(filler, b"x" * 512)
+    except BlockingIOError:
+        pass
+    finally:
+        os.close(filler)
+    return writer
+
+
+@unittest.skipIf(PPOLL is None, "needs the number of ppoll on this machine")
+class EndingWhileStalled(unittest.TestCase):
+    """Whatever stalls, an end that has come ends the game: its waits for
+    room take a second from the end, all told."""
+
+    def stalled_game(self, stdin=subprocess.PIPE, **game):
+        """A game whose standard output is a full pipe, once it waits to write
+        there; keys piped unless `stdin` is the terminal."""
+        terminal = Pty(self)
+        game = Game(self, terminal, stdin=stdin, stdout=full_pipe(self), **game)
+        games = (WORD + "1") * 50
+        if stdin == "tty":
+            game.until(terminal.is_raw, "the game never made its keys raw")
+            terminal.type(games.encode())  # as a UTF-8 terminal sends them
+        else:
+            harness.send(game.process.stdin, t(games))
+        game.until(lambda: waiting_to_write(game.pid), "the game never waited to write")
+        return terminal, game
+
+    def test_hangup_with_standard_error_stalled_too(self):
+        """The line that tells of the lost output waits no longer than the output did."""
+        terminal, game = self.stalled_game(stderr=full_pipe(self))
+        game.signal(signal.SIGHUP)
+        self.assertEqual(game.wait(), 1)
+        end_of_run(self, terminal)
+
+    def test_a_storm_of_signals_does_not_restart_the_second(self):
+        for storm in (["SIGWINCH"], ["SIGCONT"], ["SIGWINCH", "SIGCONT", "SIGUSR1"]):
+            with self.subTest(storm=storm):
+                terminal, game = self.stalled_game()
+                game.signal(signal.SIGTERM)
+                flooding = flood(self, game.pid, 0, *storm)
+                self.assertEqual(game.wait(), -signal.SIGTERM)
+                flooding.wait(DEADLINE)
+                end_of_run(self, terminal)
+
+    def test_no_stop_once_an_ending_signal_has_come(self):
+        """Keys raw in the foreground, so that a stop would be made; after
+        SIGTERM none is."""
+        terminal, game = self.stalled_game(stdin="tty", mode="fg")
+        game.signal(signal.SIGTERM)
+        game.signal(signal.SIGTSTP)
+        self.assertEqual(game.wait(), -signal.SIGTERM)
+        end_of_run(self, terminal)
+
+    @harness.needs("tput")
+    def test_a_stalled_terminal_gets_its_own_screen_back(self):
+        """What the terminal has not taken is dropped at the end, to make room
+        for leaving the alternate screen: once it reads again, that is the
+        last thing it gets."""
+        leave = subprocess.run(["tput", "-T", "xterm", "rmcup"], capture_output=True,
+                               timeout=DEADLINE).stdout
+        self.assertTrue(leave)
+        terminal = Pty(self)
+        terminal.stop = True  # nobody reads the terminal from here on
+        terminal.reader.join(DEADLINE)
+        game = Game(self, terminal, env=dict(os.environ, TERM="xterm"))
+        os.set_blocking(terminal.master, False)
+        game.until(terminal.is_raw, "the game never made its keys raw")
+        keys = (WORD + "1").encode() * 1000  # as a UTF-8 terminal sends them
+        for k in range(0, len(keys), 16):
+            if waiting_to_write(game.pid):
+                break
+            try:
+                os.write(terminal.master, keys[k:k + 16])
+            except BlockingIOError:
+                pass
+            game.until(lambda: waiting_to_write(game.pid) or not unread_input(terminal),
+                       "the game did not take its keys")
+        game.until(lambda: waiting_to_write(game.pid), "the terminal never filled up")
+        game.signal(signal.SIGTERM)
+        self.assertEqual(game.wait(), -signal.SIGTERM)
+        shown = bytearray()
+        while True:
+            try:
+                data = os.read(terminal.master, 65536)
+            except (BlockingIOError, OSError):
+                break
+            if not data:
+                break
+            shown += data
+        self.assertTrue(shown.endswith(leave), bytes(shown[-80:]))
+        end_of_run(self, terminal)
+
+
+def unread_input(terminal):
+    """Whether keys typed on `terminal` wait to be read."""
+    return harness.unread(terminal.follower) > 0
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

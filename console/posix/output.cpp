@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,9 +108,9 @@ int wait_for_room(int fd) {
   pollfd p{fd, POLLOUT, 0};
   sigset_t old;
   hold_signals(old);
-  const timespec second{1, 0};
   const bool bounded = waits_bounded();
-  const int fds = calls.ppoll(&p, 1, bounded ? &second : nullptr, &old);
+  const timespec left = wait_left();
+  const int fds = calls.ppoll(&p, 1, bounded ? &left : nullptr, &old);
   const int error = errno;
   let_signals(old);
   make_stop();
@@ -127,6 +128,31 @@ int wait_for_room(int fd) {
 }
 
 // ---- messages -------------------------------------------------------------------
+
+// A line on standard error, written as standard output is: a pipe or a
+// terminal through a descriptor of its own that does not block, so that a
+// reader that has stopped holds the game no longer than any other wait, a
+// second once it is ending (a hangup's lost-output line on a stalled
+// terminal).
+void write_error_line(const std::string& line) {
+  struct stat st {};
+  int fd = STDERR_FILENO;
+  bool socket = false, may_block = false;
+  int own = -1;
+  if (::fstat(STDERR_FILENO, &st) == 0) {
+    socket = S_ISSOCK(st.st_mode);
+    if ((S_ISFIFO(st.st_mode) || isatty(STDERR_FILENO) != 0) &&
+        (::fcntl(STDERR_FILENO, F_GETFL) & O_NONBLOCK) == 0) {
+      own = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (own >= 0)
+        fd = own;
+      else
+        may_block = true;
+    }
+  }
+  (void)write_fully(fd, line.data(), line.size(), socket, may_block);
+  if (own >= 0) (void)::close(own);
+}
 
 // UTF-8 text in the locale's encoding.
 std::string in_locale(std::string_view utf8) {
@@ -185,9 +211,11 @@ void leave_alternate(bool for_good) {
   if (for_good) alternate.wanted = 0;  // first, so that no write enters it again
   if (alternate.on == 0) return;
   alternate.on = 0;
-  // As the handlers may: write and poll only, a second at most for room.
+  // As the handlers may: write, poll and flush only, a second at most for
+  // room (what is left of it once the game is ending).
   const char* data = alternate.leave.data();
   std::size_t size = alternate.leave.size();
+  bool flushed = false;
   while (size > 0) {
     const ssize_t n = calls.write(output.fd, data, size);
     if (n > 0) {
@@ -196,11 +224,23 @@ void leave_alternate(bool for_good) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;  // a terminal gone
     pollfd p{output.fd, POLLOUT, 0};
     const timespec second{1, 0};
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) ||
-        calls.ppoll(&p, 1, &second, nullptr) <= 0)
-      return;  // a terminal gone or stalled keeps what it has
+    const timespec left = waits_bounded() ? wait_left() : second;
+    if (calls.ppoll(&p, 1, &left, nullptr) > 0) continue;
+    // A stalled terminal, on the way out: what it has not taken is lost
+    // anyway, and dropping it makes room for the shell's screen. Never the
+    // shell's own output, nor before a stop, after which the game redraws.
+    if (!for_good || flushed || !in_foreground(output.fd)) return;
+    flushed = true;
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
+    const int dropped = tcflush(output.fd, TCOFLUSH);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (dropped != 0) return;
   }
 }
 
@@ -301,7 +341,7 @@ void clear_screen() {
 void write_error(std::string_view utf8_line) {
   std::string line = posix::in_locale(utf8_line);
   line += '\n';
-  (void)posix::write_fully(STDERR_FILENO, line.data(), line.size(), false, false);
+  posix::write_error_line(line);
 }
 
 bool write_text(std::string_view utf8_text) {

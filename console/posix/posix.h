@@ -49,6 +49,10 @@ int ending_signal();
 bool hung_up();
 // Whether waits for output are bounded now: something that ends the game came.
 bool waits_bounded();
+// What is left of the one second that waits for output may take from the
+// moment the end came, however many waits a storm of signals cuts short;
+// zero once it has passed, or while waits are not bounded. Async-signal-safe.
+timespec wait_left();
 // Whether a redraw or a stop waits to be taken; take_redraw takes the
 // redraw (after a stop, a resize): true once for each.
 bool redraw_wanted();
@@ -61,7 +65,8 @@ int wake_fd();
 void drain_wake();
 // A stop asked for (SIGTSTP) is made: the terminal given back, the game
 // stopped, raw mode again and a redraw once it goes on. A stop the kernel
-// would drop (an orphaned process group) leaves everything as it is.
+// would drop (an orphaned process group), or one asked for once the game is
+// ending, leaves everything as it is.
 void make_stop();
 // Whether the game's process group is orphaned: no member has its parent in
 // another group of the same session, so the kernel drops every stop.
@@ -95,7 +100,7 @@ int read_byte(int timeout_ms);
 
 // Writes all of `data` to `fd`; 0, or the errno that failed it. Waits in
 // ppoll while `fd` takes nothing, signals let in there; once waits are
-// bounded, a wait of a second fails the write with EAGAIN. `socket`: sent
+// bounded, EAGAIN fails the write when wait_left() has run out. `socket`: sent
 // without waiting or SIGPIPE; `may_block`: a descriptor whose writes may
 // block, so each is made after a wait says there is room, and at most
 // PIPE_BUF bytes.

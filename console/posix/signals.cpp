@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,11 +41,19 @@ volatile sig_atomic_t hangup = 0;
 volatile sig_atomic_t stop_asked = 0;  // SIGTSTP
 volatile sig_atomic_t redraw = 0;      // after a stop, a resize
 volatile sig_atomic_t continued = 0;   // how many SIGCONTs came
+timespec ended_at{};                   // when the first of `ending` and `hangup` came
 int wake_pipe[2] = {-1, -1};
 sigset_t caught;                       // the signals with on_signal as handler
 
 extern "C" void on_signal(int sig) {
   const int saved = errno;
+  const bool ends = sig != SIGTSTP && sig != SIGWINCH && sig != SIGCONT;
+  if (ends && ending == 0 && hangup == 0) {
+    // Before the flag, so that whoever sees the flag sees the time; the
+    // handler runs with every signal held off, so nothing changes it after.
+    (void)clock_gettime(CLOCK_MONOTONIC, &ended_at);
+    std::atomic_signal_fence(std::memory_order_release);
+  }
   if (sig == SIGHUP) {
     hangup = 1;
   } else if (sig == SIGTSTP) {
@@ -162,6 +172,22 @@ void catch_signals(bool keys_raw) {
 int ending_signal() { return ending; }
 bool hung_up() { return hangup != 0; }
 bool waits_bounded() { return ending != 0 || hangup != 0; }
+
+timespec wait_left() {
+  timespec left{0, 0};
+  if (!waits_bounded()) return left;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  timespec now{};
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return left;
+  // What is left of the second that began at ended_at.
+  long long ns = (static_cast<long long>(ended_at.tv_sec) + 1 - now.tv_sec) * 1'000'000'000LL +
+                 (ended_at.tv_nsec - now.tv_nsec);
+  if (ns <= 0) return left;
+  if (ns > 1'000'000'000LL) ns = 1'000'000'000LL;  // a clock that went back
+  left.tv_sec = static_cast<time_t>(ns / 1'000'000'000LL);
+  left.tv_nsec = static_cast<long>(ns % 1'000'000'000LL);
+  return left;
+}
 bool redraw_wanted() { return redraw != 0 || stop_asked != 0; }
 
 bool take_redraw() {
@@ -271,6 +297,8 @@ bool group_orphaned() {
 void make_stop() {
   if (stop_asked == 0) return;
   stop_asked = 0;
+  // A game on its way out is not held up by a stop, whose fg may never come.
+  if (waits_bounded()) return;
   if (group_orphaned()) return;  // the kernel would drop it: nothing changes
   // Every signal held off but for the stop itself, so that one stop is made
   // however many are asked for meanwhile, and a SIGCONT that comes first
