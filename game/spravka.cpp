@@ -8,7 +8,9 @@ namespace game {
 namespace {
 
 struct Texts {
-  const char* usage;         // the help up to the sample's path
+  const char* usage;         // the help up to where the sample list lies
+  const char* installed;     // where it lies in an installed game
+  const char* beside_exe;    // where it lies on Windows
   const char* sample_known;  // introduces the path on a line of its own
   const char* sample_unknown;
   const char* keys;          // the help after the sample's path, up to the quit key
@@ -16,13 +18,16 @@ struct Texts {
   const char* quit_setting;  // follows the name of a quit key the terminal sets
   const char* quit_fixed;    // follows the name of a quit key of the platform's
   const char* no_quit;       // instead of the name where there is none
-  const char* statuses;      // the exit statuses, up to the quit key's name
+  const char* statuses;      // the exit statuses, up to the way the player left
+  const char* hung_up;       // the terminal went away
+  const char* window_closed; // the console window was closed
+  const char* not_written;   // the rest of status 1, up to the quit key's name
   const char* quit_status;   // between the statuses and the quit key's name
   const char* licence;
 };
 
-// Only characters that KOI8-R, CP1251 and CP866 all have, so that every
-// Russian locale shows the whole text: straight quotes, a hyphen for a dash.
+// Typographic quotes and dashes where Russian has them: a locale or a file
+// whose encoding lacks them gets " and - in their place.
 constexpr Texts in_english{
     "Usage: viselica [-h | --help | --version]\n"
     "Hangman for the text console, in Russian: guess the hidden word letter by\n"
@@ -33,8 +38,9 @@ constexpr Texts in_english{
     "Any other argument is ignored.\n"
     "\n"
     "Every game draws a word from word.txt in the current folder (one word a line,\n"
-    "in CP866 or UTF-8); where there is none, from the sample list installed with\n"
-    "the game",
+    "in CP866 or UTF-8); where there is none, from the sample list ",
+    "installed with\nthe game",
+    "beside\nviselica.exe",
     ":\n  ",
     ".\n",
     "\n"
@@ -49,41 +55,48 @@ constexpr Texts in_english{
     "Exit status:\n"
     "  0  after 3 on the end screen, or any key there but 1 and 2\n"
     "  1  no word list can be read or it holds no word; key input ended or the\n"
-    "     terminal hung up; the game's output could not be written",
+    "     ",
+    "terminal hung up; ",
+    "console window was closed;\n     ",
+    "the game's output could not be written",
     "; ",
     "MIT licence: free to use, change and share, without warranty.\n",
 };
 
 constexpr Texts in_russian{
     "Использование: viselica [-h | --help | --version]\n"
-    "Игра \"Виселица\" в текстовой консоли: отгадайте слово по буквам, пока не\n"
-    "кончились 10 попыток.\n"
+    "Игра «Виселица» в текстовой консоли: отгадайте слово по буквам, пока не\n"
+    "кончатся 10 попыток.\n"
     "\n"
     "  -h, --help     показать эту справку и выйти\n"
     "      --version  показать версию и лицензию и выйти\n"
-    "Другие аргументы игра не учитывает.\n"
+    "Остальные аргументы игнорируются.\n"
     "\n"
     "Слово для каждой игры берётся из файла word.txt в текущем каталоге (по слову\n"
     "в строке, в кодировке CP866 или UTF-8), а если такого файла нет, то из списка\n"
-    "слов, установленного вместе с игрой",
+    "слов, ",
+    "установленного вместе с игрой",
+    "лежащего рядом с viselica.exe",
     ":\n  ",
     ".\n",
     "\n"
-    "Каждая нажатая клавиша - это попытка угадать букву. Если такая буква есть\n"
+    "Каждая нажатая клавиша — это попытка угадать букву. Если такая буква есть\n"
     "в слове, она открывается везде, где встречается, и попытка не тратится;\n"
-    "за любую другую клавишу снимается одна попытка. Регистр важен: клавиши\n"
-    "сравниваются в точности так, как набраны. Стрелка или функциональная\n"
-    "клавиша считается за две буквы.",
+    "за любую другую клавишу снимается одна попытка. Заглавные и строчные буквы\n"
+    "различаются: клавиши сравниваются в точности так, как набраны. Стрелка или\n"
+    "функциональная клавиша засчитывается как две попытки.",
     "\nКлавиша ",
     " (символ quit в настройках терминала) сразу завершает игру.\n",
     " сразу завершает игру.\n",
     "\nДосрочно выйти из игры нельзя: символ quit в настройках терминала отключён.\n",
     "\n"
     "Код завершения:\n"
-    "  0  после игры нажата клавиша 3 или любая другая, кроме 1 и 2\n"
+    "  0  на итоговом экране нажата клавиша 3 или любая другая, кроме 1 и 2\n"
     "  1  список слов не удалось прочитать или в нём нет ни одного слова;\n"
-    "     клавиши больше не поступают или терминал отключился; текст игры\n"
-    "     не удалось вывести",
+    "     ввод закончился (конец канала или файла) или ",
+    "терминал отключился;\n     ",
+    "окно консоли закрыто;\n     ",
+    "текст игры не удалось вывести",
     "; нажата клавиша ",
     "Лицензия MIT: можно свободно использовать, изменять и распространять,\n"
     "без каких-либо гарантий.\n",
@@ -92,11 +105,13 @@ constexpr Texts in_russian{
 }  // namespace
 
 std::optional<std::string> spravka(std::string_view arg, bool russian, std::string_view sample,
-                                   const console::QuitKey& quit) {
+                                   const console::QuitKey& quit, Host host) {
   const Texts& texts = russian ? in_russian : in_english;
   if (arg == "--version") return std::string("viselica " VISELICA_VERSION "\n") + texts.licence;
   if (arg != "--help" && arg != "-h") return std::nullopt;
+  const bool window = host == Host::console_window;
   std::string text = texts.usage;
+  text += window ? texts.beside_exe : texts.installed;
   if (sample.empty()) {
     text += texts.sample_unknown;
   } else {
@@ -113,6 +128,8 @@ std::optional<std::string> spravka(std::string_view arg, bool russian, std::stri
     text += quit.terminal_setting ? texts.quit_setting : texts.quit_fixed;
   }
   text += texts.statuses;
+  text += window ? texts.window_closed : texts.hung_up;
+  text += texts.not_written;
   if (!quit.name.empty()) {
     text += texts.quit_status;
     text += quit.name;
@@ -122,8 +139,13 @@ std::optional<std::string> spravka(std::string_view arg, bool russian, std::stri
 
 std::optional<int> spravka(int argc, char* argv[]) {
   if (argc < 2) return std::nullopt;
+#ifdef _WIN32
+  constexpr Host host = Host::console_window;
+#else
+  constexpr Host host = Host::terminal;
+#endif
   const auto text =
-      spravka(argv[1], console::po_russki(), words::sample_list(), console::quit_key());
+      spravka(argv[1], console::po_russki(), words::sample_list(), console::quit_key(), host);
   if (!text) return std::nullopt;
   return console::write_text(*text) ? 0 : 1;
 }

@@ -118,6 +118,18 @@ TEST(FromUtf8, ConvertsAndMarksWhatTheCodesetLacks) {
   EXPECT_EQ(console::from_utf8("Нет Є", "KOI8-R"), "\xEE\xC5\xD4 ?");
 }
 
+// The help's quotes and dashes: kept where the codeset has them, plain ASCII
+// where it lacks them, and '?' still for a lacking character that is no mark.
+TEST(FromUtf8, QuotesAndDashesFallBackToAscii) {
+  const std::string marks = "«Да» — F1–F12 „“”€";
+  EXPECT_EQ(console::from_utf8(marks, "UTF-8"), marks);
+  EXPECT_EQ(console::from_utf8(marks, "CP1251"),
+            "\xAB\xc4\xe0\xBB \x97 F1\x96" "F12 \x84\x93\x94\x88");
+  for (const char* codeset : {"KOI8-R", "CP866", "ISO-8859-5"})
+    EXPECT_EQ(console::from_utf8(marks, codeset),
+              console::from_utf8("\"Да\" - F1-F12 \"\"\"?", codeset)) << codeset;
+}
+
 TEST(LocaleCodeset, PlainLocalesCountAsUtf8) {
   for (const char* name : {"C", "POSIX"}) {
     setenv("LC_ALL", name, 1);

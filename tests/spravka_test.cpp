@@ -63,6 +63,21 @@ TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
   EXPECT_NE(ru->find("с игрой:\n  /opt/g/share/games/viselica/word.txt\n"), std::string::npos);
   EXPECT_NE(ru->find("\nКод завершения:\n  0  "), std::string::npos);
 
+  // In a Windows console window: the sample beside the exe, the window closed.
+  const auto window = game::spravka("--help", false, "C:\\g\\word.txt", terminal_quit,
+                                    game::Host::console_window);
+  ASSERT_TRUE(window);
+  EXPECT_NE(window->find("list beside\nviselica.exe:\n  C:\\g\\word.txt\n"), std::string::npos);
+  EXPECT_NE(window->find("input ended or the\n     console window was closed;\n     the game's"),
+            std::string::npos) << *window;
+  const auto okno = game::spravka("--help", true, "C:\\g\\word.txt", terminal_quit,
+                                  game::Host::console_window);
+  ASSERT_TRUE(okno);
+  EXPECT_NE(okno->find("списка\nслов, лежащего рядом с viselica.exe:\n"), std::string::npos);
+  EXPECT_NE(okno->find(" или окно консоли закрыто;\n"), std::string::npos) << *okno;
+  EXPECT_EQ(okno->find("терминал отключился"), std::string::npos) << *okno;
+  EXPECT_NE(ru->find(" или терминал отключился;\n"), std::string::npos) << *ru;
+
   // Where the program cannot tell its own place, the sentence ends without a path.
   const auto unknown = game::spravka("--help", false, "", terminal_quit);
   ASSERT_TRUE(unknown);
@@ -86,33 +101,36 @@ TEST(Spravka, HelpNamesTheQuitKeyThatPlays) {
       {{"", true}, false, "guesses.\nNo key ends the game early: the terminal's quit character is disabled.\n",
        "could not be written\n"},
       {{"Ctrl-X", true}, true,
-       "две буквы.\nКлавиша Ctrl-X (символ quit в настройках терминала) сразу завершает игру.\n",
+       "две попытки.\nКлавиша Ctrl-X (символ quit в настройках терминала) сразу завершает игру.\n",
        "не удалось вывести; нажата клавиша Ctrl-X\n"},
-      {{"Ctrl-Break", false}, true, "две буквы.\nКлавиша Ctrl-Break сразу завершает игру.\n",
+      {{"Ctrl-Break", false}, true, "две попытки.\nКлавиша Ctrl-Break сразу завершает игру.\n",
        "не удалось вывести; нажата клавиша Ctrl-Break\n"},
       {{"", true}, true,
-       "две буквы.\nДосрочно выйти из игры нельзя: символ quit в настройках терминала отключён.\n",
+       "две попытки.\nДосрочно выйти из игры нельзя: символ quit в настройках терминала отключён.\n",
        "не удалось вывести\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.quit.name + (c.russian ? " ru" : " en"));
-    const auto text = game::spravka("--help", c.russian, "/x", c.quit);
-    ASSERT_TRUE(text);
-    EXPECT_NE(text->find(c.sentence), std::string::npos) << *text;
-    EXPECT_EQ(text->substr(text->size() - std::string(c.status).size()), c.status) << *text;
-    // The name shows nowhere else, and every line still fits the screen.
-    std::size_t names = 0;
-    for (std::size_t at = 0; !c.quit.name.empty() &&
-                             (at = text->find(c.quit.name, at)) != std::string::npos;
-         at += c.quit.name.size())
-      ++names;
-    EXPECT_EQ(names, c.quit.name.empty() ? 0U : 2U);
-    std::size_t column = 0;  // in characters: UTF-8 continuation bytes do not count
-    for (const char ch : *text) {
-      if (ch == '\n')
-        column = 0;
-      else if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80 && ++column > 79)
-        ADD_FAILURE() << "a line longer than 79 characters:\n" << *text;
+    for (const game::Host host : {game::Host::terminal, game::Host::console_window}) {
+      SCOPED_TRACE(c.quit.name + (c.russian ? " ru" : " en") +
+                   (host == game::Host::terminal ? " terminal" : " window"));
+      const auto text = game::spravka("--help", c.russian, "/x", c.quit, host);
+      ASSERT_TRUE(text);
+      EXPECT_NE(text->find(c.sentence), std::string::npos) << *text;
+      EXPECT_EQ(text->substr(text->size() - std::string(c.status).size()), c.status) << *text;
+      // The name shows nowhere else, and every line still fits the screen.
+      std::size_t names = 0;
+      for (std::size_t at = 0; !c.quit.name.empty() &&
+                               (at = text->find(c.quit.name, at)) != std::string::npos;
+           at += c.quit.name.size())
+        ++names;
+      EXPECT_EQ(names, c.quit.name.empty() ? 0U : 2U);
+      std::size_t column = 0;  // in characters: UTF-8 continuation bytes do not count
+      for (const char ch : *text) {
+        if (ch == '\n')
+          column = 0;
+        else if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80 && ++column > 79)
+          ADD_FAILURE() << "a line longer than 79 characters:\n" << *text;
+      }
     }
   }
 }

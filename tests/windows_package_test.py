@@ -78,7 +78,9 @@ class Package(unittest.TestCase):
         self.run_ok(["cmake", "--install", BUILD, "--prefix", prefix])
         out = self.run_ok(RUNNER + [os.path.join(prefix, "viselica.exe"), "--help"],
                   env=dict(os.environ, LC_ALL="C")).stdout
-        self.assertIn(b"\r\n  Z:" + prefix.replace("/", "\\").encode() + b"\\word.txt\r\n", out)
+        self.assertIn(b"list beside\r\nviselica.exe:\r\n  Z:" + prefix.replace("/", "\\").encode()
+                      + b"\\word.txt\r\n", out)
+        self.assertIn(b"input ended or the\r\n     console window was closed;\r\n", out)
         # The quit key of the console, not the terminal's.
         self.assertIn(b"two guesses. Ctrl-Break\r\nends the game.\r\n", out)
         self.assertTrue(out.endswith(b"could not be written; Ctrl-Break\r\n"), out)
@@ -91,12 +93,19 @@ class Package(unittest.TestCase):
         # game asks Windows for it, with no locale variable left in the
         # environment that cmd hands it, as on Windows itself.
         exe = "Z:" + os.path.join(BUILD, "game", "viselica.exe").replace("/", "\\")
+        ru = b""
         for locale, first in (("ru_RU.UTF-8", "Использование: viselica"), ("C.UTF-8", "Usage: viselica")):
             with self.subTest(locale=locale):
                 env = dict(os.environ, LC_ALL=locale)
                 out = self.run_ok(RUNNER + ["cmd", "/c", f"set LC_ALL=&& set LANG=&& set LC_MESSAGES=&& "
                                                  f"{exe} --help"], env=env).stdout
+                ru = ru or out
                 self.assertTrue(out.startswith(first.encode("cp866") + b" "), out[:40])
+        # In Russian, the window's own words; the quotes and the dash CP866 lacks
+        # written as " and -.
+        for words in ('Игра "Виселица" в', "клавиша - это", "рядом с viselica.exe",
+                      "или окно консоли закрыто;"):
+            self.assertIn(words.encode("cp866"), ru, words)
 
     def test_zip(self):
         out = self.folder()

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The README.txt of the Windows folder is a guide for a Windows player: text
 that Notepad opens as it is (UTF-8 with its mark, CR LF line ends), naming
-every file of the folder, the double click, Ctrl-Break and a list made in
-Notepad, in Russian and in English."""
+every file of the folder, the double click, the two ways out (Ctrl-Break and
+closing the window) and a list made in Notepad, in Russian and in English."""
 
 import os
 import re
@@ -34,8 +34,16 @@ class Readme(unittest.TestCase):
         for name in files:
             self.assertIn(name, text)
         for words in [f"viselica-{version()}-win64", "Ctrl-Break", "дважды щёлкните",
-                      "double-click", "Блокнот", "Notepad", "UTF-8"]:
+                      "double-click", "Блокнот", "Notepad", "UTF-8",
+                      # the way out on a keyboard without a Break key
+                      "закройте окно консоли", "close the console window"]:
             self.assertIn(words, text)
+        # Each title is underlined to its last character.
+        lines = text.split("\r\n")
+        titles = [(above, line) for above, line in zip(lines, lines[1:]) if set(line) == {"="}]
+        self.assertEqual(len(titles), 2, "a Russian and an English title")
+        for title, underline in titles:
+            self.assertEqual(len(underline), len(title), title)
         self.assertNotIn("@", text, "a placeholder was left unfilled")
         self.assertNotIn("cmake", text.lower(), "a developer's word for a player")
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """viselica.exe carries the game's icon, every size of game/viselica.ico, and
 version information that Explorer shows: the project's version, in numbers
-and in words, and the game's Russian name."""
+and in words, the game's Russian name, and the year and holder of LICENSE."""
 
 import os
 import re
@@ -56,8 +56,11 @@ class Resources(unittest.TestCase):
         self.assertEqual((product_ms, product_ls), want)
         strings = data.decode("utf-16-le", errors="replace").split("\0")
         text = "\0".join(strings)
+        with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as f:
+            holder = re.search(r"^Copyright \(c\) (\d{4} .+)$", f.read(), re.M).group(1)
         for key, value in [("FileVersion", version()), ("ProductVersion", version()),
-                           ("ProductName", "Виселица"), ("OriginalFilename", "viselica.exe")]:
+                           ("ProductName", "Виселица"), ("OriginalFilename", "viselica.exe"),
+                           ("LegalCopyright", f"© {holder}. Лицензия MIT")]:
             with self.subTest(key=key):
                 self.assertRegex(text, f"{key}\0+{re.escape(value)}\0")
 

@@ -38,6 +38,17 @@ constexpr int cp866_byte_of(char32_t cp) {
   return -1;
 }
 
+// The ASCII character that stands in for a typographic mark of the help and
+// the messages where an encoding lacks it (CP866, KOI8-R): " for the quotes,
+// - for the dashes; 0 for any other character.
+constexpr char plain_stand_in(char32_t cp) {
+  switch (cp) {
+    case 0xAB: case 0xBB: case 0x201C: case 0x201D: case 0x201E: return '"';
+    case 0x2013: case 0x2014: return '-';
+    default: return 0;
+  }
+}
+
 // The character at s[i] of a NUL-terminated string, advancing i past it; -1
 // for a sequence that is not strictly UTF-8 (overlong, a surrogate, above
 // U+10FFFF, cut short).

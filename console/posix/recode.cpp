@@ -26,10 +26,11 @@ iconv_t open_iconv(const std::string& to, const std::string& from) {
   return cd;
 }
 
-// How many input bytes the character that iconv stopped at takes up.
-using Step = std::size_t (*)(std::string_view rest);
+// How many input bytes the character that iconv stopped at takes up; sets
+// `instead` to what is written for it when it is not '?'.
+using Step = std::size_t (*)(std::string_view rest, char& instead);
 
-std::size_t one_ucs4(std::string_view /*rest*/) { return 4; }
+std::size_t one_ucs4(std::string_view /*rest*/, char& /*instead*/) { return 4; }
 
 #if defined(__STDC_ISO_10646__) && WCHAR_MAX >= 0x10FFFF
 // The C library's wide characters are UCS-4 in its own byte order: one
@@ -55,15 +56,21 @@ char32_t get_ucs4(const char* from) {
   return cp;
 }
 #endif
-// A lead byte and its continuation bytes: one '?' for a whole character.
-std::size_t one_utf8(std::string_view rest) {
+// A lead byte and its continuation bytes: one '?' for a whole character, or
+// the ASCII stand-in of a typographic mark.
+std::size_t one_utf8(std::string_view rest, char& instead) {
   std::size_t n = 1;
   while (n < rest.size() && n < 4 && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) ++n;
+  const std::string character(rest.substr(0, n));  // NUL-ended, as utf8_next reads it
+  std::size_t at = 0;
+  const long cp = utf8_next(character.c_str(), at);
+  if (cp >= 0 && at == n && plain_stand_in(static_cast<char32_t>(cp)) != 0)
+    instead = plain_stand_in(static_cast<char32_t>(cp));
   return n;
 }
 
 // Converts all of `in`, replacing each character that cannot be converted
-// (or is malformed) with one '?'.
+// (or is malformed) with one '?' or the character `step` gives.
 std::string convert(iconv_t cd, std::string_view in, Step step) {
   std::string out;
   char buf[64];
@@ -76,8 +83,9 @@ std::string convert(iconv_t cd, std::string_view in, Step step) {
     const std::size_t r = iconv(cd, &src, &left, &dst, &room);
     out.append(buf, static_cast<std::size_t>(dst - buf));
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      out += '?';
-      const std::size_t skip = std::min(left, step(std::string_view(src, left)));
+      char instead = '?';
+      const std::size_t skip = std::min(left, step(std::string_view(src, left), instead));
+      out += instead;
       src += skip;
       left -= skip;
     }

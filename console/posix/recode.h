@@ -47,7 +47,8 @@ class Cp866In {
   void* to_ucs4_;  // codeset -> UCS-4 characters; from there by cp866.h
 };
 
-// UTF-8 text to the bytes of `codeset`, '?' for what it lacks.
+// UTF-8 text to the bytes of `codeset`: " and - for the quotes and dashes it
+// lacks (plain_stand_in), '?' for any other character it lacks.
 std::string from_utf8(std::string_view utf8, const std::string& codeset);
 
 }  // namespace console

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cp866.h"
 #include "utf16.h"
 #include "write_loop.h"
 #include "win.h"
@@ -107,7 +108,7 @@ std::wstring with_crs(std::wstring_view text) {
 
 // UTF-8 text to a console as characters, whatever its code page; to a file
 // or pipe as CP866 bytes by our table, the game's own encoding and the OEM
-// code page of a Russian Windows. The error code of a failed write, or 0.
+// code page of a Russian Windows, with " and - for the quotes and dashes it lacks. The error code of a failed write, or 0.
 DWORD write_text_to(HANDLE h, std::string_view utf8_text) {
   const std::wstring text = with_crs(wide(utf8_text));
   DWORD mode = 0;
@@ -116,7 +117,8 @@ DWORD write_text_to(HANDLE h, std::string_view utf8_text) {
   bytes.reserve(text.size());
   for (const wchar_t c : text) {
     if (c >= 0xD800 && c <= 0xDBFF) continue;  // a pair stands for one '?'
-    bytes += static_cast<char>(winkeys::cp866_byte(static_cast<char16_t>(c)));
+    const char plain = plain_stand_in(static_cast<char32_t>(c));
+    bytes += plain != 0 ? plain : static_cast<char>(winkeys::cp866_byte(static_cast<char16_t>(c)));
   }
   return write_fully(file_calls, h, bytes.data(), bytes.size(), 1);
 }
