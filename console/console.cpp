@@ -255,7 +255,7 @@ std::string vyvod_poteryan(const platform::WriteFailure& why, bool po_russki) {
     const char* english;
   };
   static constexpr Words words[] = {
-      {F::reader_gone, "канал закрыт с другого конца", "the pipe's reader has gone"},
+      {F::reader_gone, "читающая сторона канала закрыта", "the pipe's reader has gone"},
       {F::no_space, "нет места на устройстве", "no space left on the device"},
       {F::closed, "стандартный вывод закрыт", "standard output is closed"},
       {F::io_error, "ошибка ввода-вывода", "input/output error"},

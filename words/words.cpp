@@ -286,8 +286,8 @@ std::string sample_list() { return platform::sample_list(); }
 
 std::string oshibka(int result, bool russian) {
   if (result == net_spiska)
-    return russian ? "viselica: список слов не найден: нет ни word.txt в текущем каталоге, ни " +
-                         spisok
+    return russian ? "viselica: список слов не найден: нет ни файла word.txt в текущем каталоге, "
+                     "ни файла " + spisok
                    : "viselica: no word list: neither word.txt in the current folder nor " + spisok;
   if (result == pusto)
     return russian ? "viselica: в файле " + spisok + " нет ни одного слова"
