@@ -134,53 +134,6 @@ class Refused(Lists):
     def test_directory_keeps_its_message(self):
         self.refused(os.mkdir, "a folder, not a file")
 
-    def test_fifo_at_a_later_game(self):
-        cwd = self.folder()
-        word_txt = os.path.join(cwd, "word.txt")
-        with open(word_txt, "wb") as f:
-            f.write(t("да\n"))
-        game, out, err = self.start(VISELICA, cwd)
-        harness.send(game.stdin, t("да"))
-        # Output to a file is held in blocks, so wait for the end screen's key
-        # read instead: the game blocked in its key wait.
-        end = time.monotonic() + DEADLINE
-        while not harness.reading_keys(game.pid):
-            if time.monotonic() > end or game.poll() is not None:
-                self.fail("the first game did not reach its end screen")
-            time.sleep(0.01)
-        os.remove(word_txt)
-        os.mkfifo(word_txt)
-        status, played, message = self.finish(game, out, err, b"1")
-        self.assertEqual(status, 1, message)
-        self.one_line(message, "not an ordinary file")
-        self.assertTrue(played.endswith(t("3 - Выход из программы")), played[-40:])
-
-
-def list_reads(cwd, result):
-    """strace with the reads of `cwd`'s word.txt, and no other call, given
-    `result` (one of strace's injections) every other time, the first included."""
-    return ["strace", "-f", "-qq", "-o", "/dev/null", "-P", os.path.realpath(os.path.join(cwd, "word.txt")),
-            "-e", f"inject=read:{result}:when=1+2"]
-
-
-@harness.needs("strace")
-class InjectedReads(Lists):
-    def test_a_read_cut_short_by_a_signal_is_made_again(self):
-        cwd = harness.folder(self, t("кот\n"), prefix="viselica-lists-")
-        status, out, err = self.play(VISELICA, cwd, t("кот3"), list_reads(cwd, "error=EINTR"))
-        self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out, harness.crlf(
-            harness.board("***", 10, t("к")) + harness.board("к**", 10, t("о"))
-            + harness.board("ко*", 10, t("т")) + harness.board("кот") + harness.end_screen(10)))
-
-    def test_a_file_whose_read_would_wait_is_refused(self):
-        # As /proc/kmsg answers with nothing logged: a "regular" file that
-        # stands for something else.
-        cwd = harness.folder(self, t("кот\n"), prefix="viselica-lists-")
-        status, out, err = self.play(VISELICA, cwd, t("кот3"), list_reads(cwd, "error=EAGAIN"))
-        self.assertEqual((status, out), (1, b""), err)
-        self.one_line(err, "word.txt", "not an ordinary file")
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

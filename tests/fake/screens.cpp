@@ -53,34 +53,38 @@ std::string end_screen(int popitka) {
 
 namespace fake {
 
+std::string readable(std::string_view bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && c != '\\') {
+      shown += c;
+    } else if (b >= 0x80) {  // the CP866 character, in UTF-8
+      const char32_t cp = console::cp866_upper[b - 0x80];
+      if (cp < 0x800) {
+        shown += static_cast<char>(0xC0 | (cp >> 6));
+      } else {
+        shown += static_cast<char>(0xE0 | (cp >> 12));
+        shown += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      }
+      shown += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      static constexpr char hex[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += hex[b >> 4];
+      shown += hex[b & 15];
+    }
+  }
+  return shown;
+}
+
 std::string first_difference(std::string_view got, std::string_view want) {
   if (got == want) return {};
   std::size_t k = 0;
   while (k < got.size() && k < want.size() && got[k] == want[k]) ++k;
   const std::size_t from = k < 40 ? 0 : k - 40;
   const auto around = [&](std::string_view s) {
-    std::string shown;
-    for (const char c : s.substr(std::min(from, s.size()), 80)) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b >= 0x20 && b < 0x7F && c != '\\') {
-        shown += c;
-      } else if (b >= 0x80) {  // the CP866 character, in UTF-8
-        const char32_t cp = console::cp866_upper[b - 0x80];
-        if (cp < 0x800) {
-          shown += static_cast<char>(0xC0 | (cp >> 6));
-        } else {
-          shown += static_cast<char>(0xE0 | (cp >> 12));
-          shown += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        }
-        shown += static_cast<char>(0x80 | (cp & 0x3F));
-      } else {
-        static constexpr char hex[] = "0123456789abcdef";
-        shown += "\\x";
-        shown += hex[b >> 4];
-        shown += hex[b & 15];
-      }
-    }
-    return shown;
+    return readable(s.substr(std::min(from, s.size()), 80));
   };
   return "first difference at byte " + std::to_string(k) + " (got " + std::to_string(got.size()) +
          " bytes, want " + std::to_string(want.size()) + ")\n  got:  " + around(got) +

@@ -32,6 +32,9 @@ inline constexpr std::string_view last_menu_line = "3 - Выход из прог
 
 namespace fake {
 
+// CP866 bytes shown in UTF-8, control bytes as \xNN.
+std::string readable(std::string_view bytes);
+
 // Where two outputs part, with some bytes around it; empty when they agree.
 std::string first_difference(std::string_view got, std::string_view want);
 
