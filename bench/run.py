@@ -43,9 +43,9 @@ def least(build, *args, env=None):
 
 
 def word_choice(build):
-    """Microseconds of vybor and of its stdio floor, measured in one run."""
+    """Microseconds of choose_word and of its stdio floor, measured in one run."""
     m = least(build)
-    return m["vybor"], m["stdio_floor"]
+    return m["choose_word"], m["stdio_floor"]
 
 
 def sample_list():
@@ -93,9 +93,9 @@ def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build/bench"))
     game = os.path.join(build, "game", "viselica")
 
-    vybor, floor_us = word_choice(build)
-    print(f"word choice, 32,767-line list:  vybor {vybor:.0f} us, stdio fgets floor {floor_us:.0f} us, "
-          f"ratio {vybor / floor_us:.2f} (least of 9; goal <= 1.1)")
+    choose_word, floor_us = word_choice(build)
+    print(f"word choice, 32,767-line list:  choose_word {choose_word:.0f} us, stdio fgets floor {floor_us:.0f} us, "
+          f"ratio {choose_word / floor_us:.2f} (least of 9; goal <= 1.1)")
 
     words = sample_list()
     with tempfile.TemporaryDirectory(prefix="viselica-bench-") as folder:

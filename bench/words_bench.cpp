@@ -66,13 +66,13 @@ bool stdio_choice(long (*draw)(long), char* line, int size) {
   return true;
 }
 
-void vybor(benchmark::State& state) {
+void choose_word(benchmark::State& state) {
   for (auto _ : state) {
-    if (words::vybor(middle) != words::gotovo) state.SkipWithError("no word chosen");
+    if (words::choose_word(middle) != words::chosen) state.SkipWithError("no word chosen");
     benchmark::DoNotOptimize(words::zagadka);
   }
 }
-BENCHMARK(vybor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(choose_word)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void stdio_floor(benchmark::State& state) {
   char line[sizeof words::zagadka];
@@ -113,8 +113,8 @@ std::size_t floor_line_feeds(const unsigned char* p, std::size_t n) {
 // counts every line, the second reads up to the drawn one and copies it.
 constexpr std::size_t big_reads = std::size_t{1} << 17;
 
-bool floor_choice(long (*draw)(long), char* line, std::size_t size = words::blok_max) {
-  alignas(64) static unsigned char buf[std::max(words::blok_max, big_reads)];
+bool floor_choice(long (*draw)(long), char* line, std::size_t size = words::block_size) {
+  alignas(64) static unsigned char buf[std::max(words::block_size, big_reads)];
   int fd = open("word.txt", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::size_t count = 0;
@@ -159,7 +159,7 @@ void three_choices(benchmark::State& state, const std::string& folder, std::size
   char line[sizeof words::zagadka];
   for (auto _ : state) {
     for (int game = 0; game < 3; ++game) {
-      if (floor > 0 ? !floor_choice(middle, line, floor) : words::vybor(middle) != words::gotovo)
+      if (floor > 0 ? !floor_choice(middle, line, floor) : words::choose_word(middle) != words::chosen)
         state.SkipWithError("no word chosen");
     }
     benchmark::DoNotOptimize(words::zagadka);
@@ -180,30 +180,30 @@ int main(int argc, char** argv) {
   // floor measures other work.
   char line[sizeof words::zagadka];
   std::string plain;
-  if (words::vybor(middle) == words::gotovo && stdio_choice(middle, line, sizeof line))
+  if (words::choose_word(middle) == words::chosen && stdio_choice(middle, line, sizeof line))
     for (const char* c = line; *c != '\0'; ++c)
       if (*c != '\r') plain += *c;
   if (plain.empty() || plain != words::zagadka) {
-    (void)std::fputs("words_bench: vybor and stdio read different lines\n", stderr);
+    (void)std::fputs("words_bench: choose_word and stdio read different lines\n", stderr);
     return 1;
   }
   if (const char* big = std::getenv("VISELICA_BENCH_BIG"); big != nullptr && *big != '\0') {
-    // The floor too must find the line vybor chooses.
+    // The floor too must find the line choose_word chooses.
     std::string drawn;
     char here[4096];
     if (getcwd(here, sizeof here) != nullptr && chdir(big) == 0 &&
-        words::vybor(middle) == words::gotovo && floor_choice(middle, line))
+        words::choose_word(middle) == words::chosen && floor_choice(middle, line))
       for (const char* c = line; *c != '\0'; ++c)
         if (*c != '\r') drawn += *c;
     if (chdir(here) != 0 || drawn.empty() || drawn != words::zagadka) {
-      (void)std::fputs("words_bench: vybor and the floor read different lines of the big list\n",
+      (void)std::fputs("words_bench: choose_word and the floor read different lines of the big list\n",
                        stderr);
       return 1;
     }
     // The floor with the reader's block size makes the same reads; the one
     // with 128 KiB reads shows what a larger block would buy.
     for (const auto& [name, floor] : {std::pair<const char*, std::size_t>{"three_choices", 0},
-                                      {"three_floor_choices", words::blok_max},
+                                      {"three_floor_choices", words::block_size},
                                       {"three_floor_choices_128k", big_reads}})
       benchmark::RegisterBenchmark(name, three_choices, std::string(big), floor)
           ->Unit(benchmark::kMillisecond)

@@ -241,13 +241,13 @@ bool finish() {
   platform::restore();
   const platform::WriteFailure why = platform::write_failure();
   if (why.kind == why.none) return true;
-  if (!platform::ending()) platform::write_error(vyvod_poteryan(why, po_russki()));
+  if (!platform::ending()) platform::write_error(lost_output_message(why, texts_in_russian()));
   return false;
 }
 
 }  // namespace
 
-std::string vyvod_poteryan(const platform::WriteFailure& why, bool po_russki) {
+std::string lost_output_message(const platform::WriteFailure& why, bool russian) {
   using F = platform::WriteFailure;
   struct Words {
     F::Kind kind;
@@ -262,12 +262,12 @@ std::string vyvod_poteryan(const platform::WriteFailure& why, bool po_russki) {
       {F::too_large, "файл слишком велик", "the file has grown too large"},
       {F::not_taking, "вывод не принимает данные", "the output takes no more data"},
   };
-  std::string line = po_russki ? "viselica: не удалось вывести текст: "
+  std::string line = russian ? "viselica: не удалось вывести текст: "
                                : "viselica: cannot write the output: ";
   for (const Words& w : words)
-    if (w.kind == why.kind) return line + (po_russki ? w.russian : w.english);
+    if (w.kind == why.kind) return line + (russian ? w.russian : w.english);
   // Anything else by its code, with the system's own words for it.
-  line += (po_russki ? "ошибка " : "error ") + std::to_string(why.code);
+  line += (russian ? "ошибка " : "error ") + std::to_string(why.code);
   if (!why.said.empty()) line += " (" + why.said + ")";
   return line;
 }
@@ -331,7 +331,7 @@ int getch() {
   for (;;) {
     const int key = platform::read_key();
     if (key >= 0) return key;
-    if (key != platform::redraw) exit(1);  // the quit key, the end of the keys, a signal
+    if (key != platform::screen_spoilt) exit(1);  // the quit key, the end of the keys, a signal
     if (!frame.redraw()) cout.setstate(std::ios::badbit);
   }
 }
@@ -352,7 +352,7 @@ void fail(std::string_view utf8_message) {
 
 bool write_text(std::string_view utf8_text) {
   if (platform::write_text(utf8_text)) return true;
-  platform::write_error(vyvod_poteryan(platform::write_failure(), po_russki()));
+  platform::write_error(lost_output_message(platform::write_failure(), texts_in_russian()));
   return false;
 }
 

@@ -14,7 +14,7 @@ namespace console {
 // Whether texts are to be in Russian by the locale variables, as the C
 // library picks the messages' locale: LC_ALL, else LC_MESSAGES, else LANG,
 // the first one set and not empty (a null pointer is unset).
-inline bool po_russki(const char* lc_all, const char* lc_messages, const char* lang) {
+inline bool texts_in_russian(const char* lc_all, const char* lc_messages, const char* lang) {
   const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
   const char* name = set(lc_all) ? lc_all : set(lc_messages) ? lc_messages : lang;
   if (!set(name) || std::strncmp(name, "ru", 2) != 0) return false;
@@ -24,10 +24,10 @@ inline bool po_russki(const char* lc_all, const char* lc_messages, const char* l
 
 // The same for this program. Where the system keeps the user's language
 // apart from the environment (Windows sets no LANG), it alone decides.
-inline bool po_russki() {
+inline bool texts_in_russian() {
   const std::string system = system_language();
-  if (!system.empty()) return po_russki(nullptr, nullptr, system.c_str());
-  return po_russki(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  if (!system.empty()) return texts_in_russian(nullptr, nullptr, system.c_str());
+  return texts_in_russian(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
 }  // namespace console

@@ -10,6 +10,6 @@
 namespace console {
 
 // The line that tells of output lost for good, in Russian or in English.
-std::string vyvod_poteryan(const platform::WriteFailure& why, bool po_russki);
+std::string lost_output_message(const platform::WriteFailure& why, bool russian);
 
 }  // namespace console

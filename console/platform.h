@@ -82,21 +82,21 @@ void clear_screen();
 // ---- keys ---------------------------------------------------------------------
 
 // What read_key and check give besides key bytes.
-constexpr int redraw = -1;        // the screen wants its text again: after a stop, a resize
-constexpr int quit_key = -2;      // the quit key was pressed
-constexpr int no_more_keys = -3;  // input has ended, or the terminal hung up
-constexpr int ending_signal = -4; // a signal came that ends the program: ending() is true
+constexpr int screen_spoilt = -1;    // the screen wants its text again: after a stop, a resize
+constexpr int quit_pressed = -2;     // the quit key was pressed
+constexpr int no_more_keys = -3;     // input has ended, or the terminal hung up
+constexpr int ended_by_signal = -4;  // a signal came that ends the program: ending() is true
 
 // Waits for one key: its byte, 0..255, or one of the values above.
 int read_key();
 
 // For a long task between two of its steps (the word choice asks after every
-// block of the list), without waiting: quit_key, no_more_keys or
-// ending_signal once one has come, else 0. Keys typed meanwhile are kept for
+// block of the list), without waiting: quit_pressed, no_more_keys or
+// ended_by_signal once one has come, else 0. Keys typed meanwhile are kept for
 // read_key, in order; a stop asked for is made here.
 int check();
 
-// The key that read_key gives as quit_key, for the help to name ("Ctrl-\"),
+// The key that read_key gives as quit_pressed, for the help to name ("Ctrl-\"),
 // empty for none; `terminal_setting` tells whether the player may change it.
 // Start need not have run.
 std::string quit_key_name(bool& terminal_setting);

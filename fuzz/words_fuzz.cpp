@@ -1,7 +1,7 @@
 // The fuzz input is a whole word.txt. Its lines, as words::fgets hands them
-// out and as words::vybor chooses them, must be what the text-mode rules make
+// out and as words::choose_word chooses them, must be what the text-mode rules make
 // of the bytes; here those rules are written the plain way, over the whole
-// text at once, to compare with. The block passes (schet, propusk) must end
+// text at once, to compare with. The block passes (count_lines, skip_lines) must end
 // exactly as the byte reader's loops do, with blocks small enough that lines
 // and chunks straddle them; and a chosen UTF-8 line must be recoded as a
 // plain decoder written here makes it. The fast line feed counts must be the
@@ -160,9 +160,9 @@ End pass(long reads, bool fast) {
   End end;
   check(words::fopen(fp, word_txt.c_str()), "cannot open word.txt");
   if (reads < 0)
-    end.count = fast ? words::schet(fp, end.line.s, end.any) : plain_count(fp, end.line.s, end.any);
+    end.count = fast ? words::count_lines(fp, end.line.s, end.any) : plain_count(fp, end.line.s, end.any);
   else if (fast)
-    words::propusk(fp, reads, end.line.s);
+    words::skip_lines(fp, reads, end.line.s);
   else
     plain_skip(fp, reads, end.line.s);
   end.eof = fp.eof;
@@ -177,15 +177,15 @@ End pass(long reads, bool fast) {
 void passes(std::string_view file, std::size_t block) {
   fake::platform.read_size = block;
   const End counted = pass(-1, false);
-  check(pass(-1, true) == counted, "schet ends otherwise than the byte reader's loop");
+  check(pass(-1, true) == counted, "count_lines ends otherwise than the byte reader's loop");
   // Reads up to the count, one past it (a list that got shorter), and some
   // from the size of the input.
   const long count = counted.count;
   const long some = static_cast<long>(file.size() % static_cast<std::size_t>(count + 2));
   for (const long reads : {0L, 1L, 2L, some, count - 1, count, count + 1})
     check(pass(reads, true) == pass(reads, false),
-          "propusk ends otherwise than the byte reader's loop");
-  fake::platform.read_size = words::blok_max;
+          "skip_lines ends otherwise than the byte reader's loop");
+  fake::platform.read_size = words::block_size;
 }
 
 // A line as the word choice plays it: strictly valid UTF-8 with a character
@@ -241,8 +241,8 @@ void counts(std::string_view file) {
   }
 }
 
-long drawn;          // what the draw hands vybor
-long counted = -1;   // what vybor handed the draw
+long drawn;          // what the draw hands choose_word
+long counted = -1;   // what choose_word handed the draw
 
 long fixed_draw(long count) {
   counted = count;
@@ -253,14 +253,14 @@ void choose(std::string_view file) {
   const Lines want = model(file, sizeof words::zagadka);
   counted = -1;
   drawn = 0;
-  const int result = words::vybor(fixed_draw);
+  const int result = words::choose_word(fixed_draw);
   if (want.returned.empty()) {
-    check(result == words::pusto, "a list without lines gives a word");
+    check(result == words::no_line, "a list without lines gives a word");
     check(counted == -1, "a list without lines is drawn from");
     return;
   }
-  check(result == words::gotovo, "a list with lines gives no word");
-  check(counted == want.calls, "vybor counts another number of lines");
+  check(result == words::chosen, "a list with lines gives no word");
+  check(counted == want.calls, "choose_word counts another number of lines");
 
   // Draw d reads d lines; draw 0 reads none and keeps the counting pass's
   // last line.
@@ -269,7 +269,7 @@ void choose(std::string_view file) {
   for (const long d : {0L, 1L, middle, last}) {
     if (d > last) continue;
     drawn = d;
-    check(words::vybor(fixed_draw) == words::gotovo, "a draw gives no word");
+    check(words::choose_word(fixed_draw) == words::chosen, "a draw gives no word");
     const std::string& line = d == 0 ? want.returned.back() : want.returned[d - 1];
     const std::string word = played(line);
     if (word == line)
@@ -305,19 +305,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read_all(file, 2 + static_cast<int>(size % 15));
   fake::platform.read_size = 1 + size % 7;
   read_all(file, sizeof words::zagadka);
-  fake::platform.read_size = words::blok_max;
+  fake::platform.read_size = words::block_size;
   // Blocks below a chunk, of a few chunks (so that chunks are cut short at
   // block ends), and the full size.
   passes(file, 1 + size % 13);
   passes(file, 300 + (size * 7) % 900);
-  passes(file, words::blok_max);
-  // vybor reads word.txt in the current folder; the fuzzer's own files are
+  passes(file, words::block_size);
+  // choose_word reads word.txt in the current folder; the fuzzer's own files are
   // kept where it was started.
   check(chdir(folder) == 0, "cannot enter the folder of word.txt");
   choose(file);
   fake::platform.read_size = 1 + size % 300;
   choose(file);
-  fake::platform.read_size = words::blok_max;
+  fake::platform.read_size = words::block_size;
   check(fchdir(home) == 0, "cannot go back to the starting folder");
   (void)std::remove(word_txt.c_str());  // a fuzzer killed between inputs leaves no file
   return 0;

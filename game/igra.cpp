@@ -27,10 +27,10 @@ std::array<char, sizeof words::zagadka> otgadka = [] {
 }  // namespace
 
 int igra(std::int16_t popitka) {
-  if (const int result = words::vybor(); result == words::prervano)
+  if (const int result = words::choose_word(); result == words::stopped)
     console::exit(1);  // a hangup came during the choice
-  else if (result != words::gotovo)
-    console::fail(words::oshibka(result, console::po_russki()));
+  else if (result != words::chosen)
+    console::fail(words::failure_message(result, console::texts_in_russian()));
   const char* const zagadka = words::zagadka;
   const auto L = static_cast<int>(std::strlen(zagadka));
 
@@ -70,7 +70,7 @@ int igra(std::int16_t popitka) {
   }
 
   for (int p = 0; p < L - 1; ++p) otgadka[p] = '*';
-  return ekran(popitka);
+  return end_screen(popitka);
 }
 
 }  // namespace game

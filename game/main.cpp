@@ -1,13 +1,13 @@
 #include "console.h"
 #include "igra.h"
-#include "spravka.h"
+#include "options.h"
 
 // Games follow one another until an end screen asks for no further one;
 // --help and --version are answered instead.
 int main(int argc, char* argv[]) {
-  if (const auto status = game::spravka(argc, argv)) return *status;
+  if (const auto status = game::run_option(argc, argv)) return *status;
   console::start();
-  for (int popitka = 10; popitka != game::konec;)
+  for (int popitka = 10; popitka != game::no_next_game;)
     popitka = game::igra(static_cast<std::int16_t>(popitka));
   console::exit(0);
 }

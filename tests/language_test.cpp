@@ -20,10 +20,10 @@ bool cyrillic(const std::string& text) {
 }
 
 TEST(Language, EveryWordListMessageHasItsEnglish) {
-  for (const int result : {words::pusto, words::ne_fail, words::net_spiska, ENOENT, EACCES, EISDIR,
+  for (const int result : {words::no_line, words::not_a_file, words::no_list, ENOENT, EACCES, EISDIR,
                            EIO, ENOMEM, EMFILE, ENFILE, ENOSPC}) {
     SCOPED_TRACE(result);
-    const std::string ru = words::oshibka(result, true), en = words::oshibka(result, false);
+    const std::string ru = words::failure_message(result, true), en = words::failure_message(result, false);
     EXPECT_TRUE(cyrillic(ru)) << ru;
     EXPECT_FALSE(cyrillic(en)) << en;
     EXPECT_EQ(en.rfind("viselica: ", 0), 0U) << en;
@@ -31,9 +31,9 @@ TEST(Language, EveryWordListMessageHasItsEnglish) {
     EXPECT_EQ(en.find('\n'), std::string::npos) << en;
   }
   // An errno without words of ours keeps its code in both.
-  EXPECT_NE(words::oshibka(ENOSPC, false).find("error " + std::to_string(ENOSPC) + " ("),
+  EXPECT_NE(words::failure_message(ENOSPC, false).find("error " + std::to_string(ENOSPC) + " ("),
             std::string::npos);
-  EXPECT_NE(words::oshibka(ENOSPC, true).find("ошибка " + std::to_string(ENOSPC) + " ("),
+  EXPECT_NE(words::failure_message(ENOSPC, true).find("ошибка " + std::to_string(ENOSPC) + " ("),
             std::string::npos);
 }
 
@@ -54,9 +54,9 @@ TEST(Language, LostOutputIsToldInEitherLanguage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.english);
-    EXPECT_EQ(console::vyvod_poteryan(c.why, true),
+    EXPECT_EQ(console::lost_output_message(c.why, true),
               std::string("viselica: не удалось вывести текст: ") + c.russian);
-    EXPECT_EQ(console::vyvod_poteryan(c.why, false),
+    EXPECT_EQ(console::lost_output_message(c.why, false),
               std::string("viselica: cannot write the output: ") + c.english);
   }
   // Every reason a platform names has words of its own in both languages.
@@ -64,9 +64,9 @@ TEST(Language, LostOutputIsToldInEitherLanguage) {
                              F::not_taking}) {
     SCOPED_TRACE(kind);
     const F why{kind, 0, ""};
-    EXPECT_TRUE(cyrillic(console::vyvod_poteryan(why, true).substr(10)));
-    EXPECT_FALSE(cyrillic(console::vyvod_poteryan(why, false)));
-    EXPECT_NE(console::vyvod_poteryan(why, false), console::vyvod_poteryan({F::other, 0, ""}, false));
+    EXPECT_TRUE(cyrillic(console::lost_output_message(why, true).substr(10)));
+    EXPECT_FALSE(cyrillic(console::lost_output_message(why, false)));
+    EXPECT_NE(console::lost_output_message(why, false), console::lost_output_message({F::other, 0, ""}, false));
   }
 }
 

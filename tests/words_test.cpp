@@ -55,7 +55,7 @@ long fixed_draw(long count) {
 // Plays the word choice with draw `r` and returns the line it leaves.
 std::string choose(long r) {
   chosen = r;
-  EXPECT_EQ(words::vybor(fixed_draw), words::gotovo);
+  EXPECT_EQ(words::choose_word(fixed_draw), words::chosen);
   return words::zagadka;
 }
 
@@ -100,7 +100,7 @@ const std::vector<Case> cases = {
 using Blocks = WordList;
 
 TEST_F(Blocks, CountAndEveryDraw) {
-  for (const std::size_t block : {words::blok_max, std::size_t{1}, std::size_t{3},
+  for (const std::size_t block : {words::block_size, std::size_t{1}, std::size_t{3},
                                   std::size_t{256}, std::size_t{300}}) {
     fake::platform.read_size = block;
     for (const Case& c : cases) {
@@ -185,21 +185,21 @@ TEST_F(WordList, ListsWithNoLineAreReported) {
   for (const std::string& file : {std::string(), std::string("\x1a" "ab\n"), std::string("\r\r\r")}) {
     write(file);
     chosen = 0;
-    EXPECT_EQ(words::vybor(fixed_draw), words::pusto) << testing::PrintToString(file);
+    EXPECT_EQ(words::choose_word(fixed_draw), words::no_line) << testing::PrintToString(file);
   }
-  EXPECT_NE(words::oshibka(words::pusto, true).find("word.txt"), std::string::npos);
+  EXPECT_NE(words::failure_message(words::no_line, true).find("word.txt"), std::string::npos);
 }
 
 TEST_F(WordList, UnreadableListsReportTheirErrno) {
-  EXPECT_EQ(words::vybor(fixed_draw), ENOENT);
+  EXPECT_EQ(words::choose_word(fixed_draw), ENOENT);
   fs::create_directory("word.txt");
-  EXPECT_EQ(words::vybor(fixed_draw), EISDIR);
+  EXPECT_EQ(words::choose_word(fixed_draw), EISDIR);
   for (const int e : {ENOENT, EISDIR, EACCES, ENOSPC}) {
-    const std::string line = words::oshibka(e, true);
+    const std::string line = words::failure_message(e, true);
     EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   }
-  EXPECT_NE(words::oshibka(ENOENT, true).find("нет такого файла"), std::string::npos);
+  EXPECT_NE(words::failure_message(ENOENT, true).find("нет такого файла"), std::string::npos);
 }
 
 TEST_F(WordList, MoreThan32767LinesAllCountedAndDrawable) {
@@ -234,15 +234,15 @@ TEST_F(WordList, ListChangedBetweenThePasses) {
   };
   const Change changes[] = {
       // The skip pass reads what is left and stops at its end: the new last line.
-      {"shortened", shorten, words::gotovo, "y\n"},
+      {"shortened", shorten, words::chosen, "y\n"},
       // It reads nothing: the counting pass's last line stays.
-      {"emptied", empty, words::gotovo, "d\n"},
+      {"emptied", empty, words::chosen, "d\n"},
       {"removed", remove_list, ENOENT, nullptr},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
     write("a\nb\nc\nd\n");
-    EXPECT_EQ(words::vybor(c.draw), c.result);
+    EXPECT_EQ(words::choose_word(c.draw), c.result);
     if (c.word != nullptr) {
       EXPECT_STREQ(words::zagadka, c.word);
     }
@@ -351,19 +351,19 @@ class StoppedClock : public WordList {
 TEST_F(StoppedClock, RealDrawSeedsFromTheLow16Bits) {
   // 99 lines count 100: 17369 * 100 / 32768 = 53.
   lines(99);
-  ASSERT_EQ(words::vybor(), words::gotovo);
+  ASSERT_EQ(words::choose_word(), words::chosen);
   EXPECT_STREQ(words::zagadka, "w53\n");
 }
 
 TEST_F(StoppedClock, DrawAtTheEdgeOfOneGeneratorValue) {
   // 32,766 lines count 32,767, the most one value draws: 17369 * 32767 / 32768.
   lines(32766);
-  ASSERT_EQ(words::vybor(), words::gotovo);
+  ASSERT_EQ(words::choose_word(), words::chosen);
   EXPECT_STREQ(words::zagadka, "w17368\n");
   // 32,767 lines count 32,768: two values, 17369 and 32121, make 30 bits;
   // (17369 * 2^15 + 32121) * 32768 / 2^30 = 17369.
   lines(32767);
-  ASSERT_EQ(words::vybor(), words::gotovo);
+  ASSERT_EQ(words::choose_word(), words::chosen);
   EXPECT_STREQ(words::zagadka, "w17369\n");
 }
 
@@ -422,9 +422,9 @@ TEST_F(WordList, SameSeedSameLine) {
   std::string file;
   for (int n = 0; n < 500; ++n) file += "line" + std::to_string(n) + "\n";
   write(file);
-  ASSERT_EQ(words::vybor(seeded_draw), words::gotovo);
+  ASSERT_EQ(words::choose_word(seeded_draw), words::chosen);
   const std::string first = words::zagadka;
-  ASSERT_EQ(words::vybor(seeded_draw), words::gotovo);
+  ASSERT_EQ(words::choose_word(seeded_draw), words::chosen);
   EXPECT_EQ(words::zagadka, first);
 }
 
@@ -462,44 +462,44 @@ TEST_F(SampleList, FailuresOfWordTxtOtherThanMissingAreReportedAsTheirOwn) {
     int result;
   };
   const Bad bad[] = {
-      {"empty", [] { write(""); }, words::pusto},
+      {"empty", [] { write(""); }, words::no_line},
       {"a directory", [] { fs::create_directory("word.txt"); }, EISDIR},
-      {"a FIFO", [] { ASSERT_EQ(::mkfifo("word.txt", 0600), 0); }, words::ne_fail},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("word.txt", 0600), 0); }, words::not_a_file},
       {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", "word.txt"); },
-       words::ne_fail},
+       words::not_a_file},
   };
   for (const Bad& c : bad) {
     SCOPED_TRACE(c.name);
     fs::remove_all("word.txt");
     c.make();
-    EXPECT_EQ(words::vybor(fixed_draw), c.result);
-    const std::string line = words::oshibka(c.result, true);
+    EXPECT_EQ(words::choose_word(fixed_draw), c.result);
+    const std::string line = words::failure_message(c.result, true);
     EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
     EXPECT_EQ(line.find(sample_), std::string::npos) << line;
   }
-  EXPECT_NE(words::oshibka(words::ne_fail, true).find("это не обычный файл"), std::string::npos);
+  EXPECT_NE(words::failure_message(words::not_a_file, true).find("это не обычный файл"), std::string::npos);
 }
 
 TEST_F(SampleList, NeitherListNamesBothPlaces) {
-  EXPECT_EQ(words::vybor(fixed_draw), words::net_spiska);
-  const std::string line = words::oshibka(words::net_spiska, true);
+  EXPECT_EQ(words::choose_word(fixed_draw), words::no_list);
+  const std::string line = words::failure_message(words::no_list, true);
   EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
   EXPECT_NE(line.find(sample_), std::string::npos) << line;
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 
   fake::platform.sample.clear();  // no sample known: word.txt alone is reported
-  EXPECT_EQ(words::vybor(fixed_draw), ENOENT);
+  EXPECT_EQ(words::choose_word(fixed_draw), ENOENT);
 }
 
 TEST_F(SampleList, FailingSampleIsReportedByItsPath) {
-  for (const int want : {words::pusto, EISDIR}) {
+  for (const int want : {words::no_line, EISDIR}) {
     fs::remove_all(sample_);
     if (want == EISDIR)
       fs::create_directory(sample_);
     else
       write_sample("\x1a");
-    EXPECT_EQ(words::vybor(fixed_draw), want);
-    const std::string line = words::oshibka(want, true);
+    EXPECT_EQ(words::choose_word(fixed_draw), want);
+    const std::string line = words::failure_message(want, true);
     EXPECT_NE(line.find(sample_), std::string::npos) << line;
   }
 }
@@ -512,12 +512,12 @@ long make_word_txt(long) {
 
 TEST_F(SampleList, SkipPassReadsTheListTheCountCameFrom) {
   write_sample("s1\ns2\n");
-  ASSERT_EQ(words::vybor(make_word_txt), words::gotovo);
+  ASSERT_EQ(words::choose_word(make_word_txt), words::chosen);
   EXPECT_STREQ(words::zagadka, "s1\n");
 
   // Counted from word.txt, gone before the skip pass: reported, not filled from the sample.
-  EXPECT_EQ(words::vybor(remove_list), ENOENT);
-  const std::string line = words::oshibka(ENOENT, true);
+  EXPECT_EQ(words::choose_word(remove_list), ENOENT);
+  const std::string line = words::failure_message(ENOENT, true);
   EXPECT_NE(line.find("word.txt"), std::string::npos) << line;
   EXPECT_EQ(line.find(sample_), std::string::npos) << line;
 }

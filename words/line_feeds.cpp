@@ -13,13 +13,13 @@
 
 namespace words {
 
-// The passes count line feeds over chunks of kusok bytes. At a chunk's start
-// the line under way has at most kusok - 1 bytes (the chunk before held a line
-// feed), so a line that ends in a chunk has at most 2 * kusok - 1 = 511 bytes
-// before its carriage returns are dropped: one fgets call reads it whole. Only
-// a chunk without a line feed, so a line of at least kusok bytes, is left to
-// the byte reader.
-static_assert(2 * kusok - 1 <= sizeof zagadka - 1);
+// The passes count line feeds over chunks of chunk_size bytes. At a chunk's
+// start the line under way has at most chunk_size - 1 bytes (the chunk before
+// held a line feed), so a line that ends in a chunk has at most
+// 2 * chunk_size - 1 = 511 bytes before its carriage returns are dropped: one
+// fgets call reads it whole. Only a chunk without a line feed, so a line of at
+// least chunk_size bytes, is left to the byte reader.
+static_assert(2 * chunk_size - 1 <= sizeof zagadka - 1);
 
 std::size_t line_feeds_plain(const unsigned char* p, std::size_t n) {
   std::size_t k = 0;
@@ -30,7 +30,7 @@ std::size_t line_feeds_plain(const unsigned char* p, std::size_t n) {
 Ahead ahead_plain(const unsigned char* p, std::size_t n) {
   Ahead a;
   while (a.bytes < n) {
-    const std::size_t size = std::min(kusok, n - a.bytes);
+    const std::size_t size = std::min(chunk_size, n - a.bytes);
     const std::size_t k = line_feeds_plain(p + a.bytes, size);
     if (k == 0) break;
     a.lines += k;
@@ -75,12 +75,12 @@ Ahead ahead_fast(const unsigned char* p, std::size_t n) {
   // feed leaves the counters as they were: their lanes' sum, taken mod 256,
   // grows by 0 to 16 a chunk, so it stays the same exactly then. Each lane
   // gets at most 4 a chunk: 63 chunks before a wrap.
-  static_assert(kusok == 256);  // 16 loads of 16 bytes
+  static_assert(chunk_size == 256);  // 16 loads of 16 bytes
   Ahead a;
   std::size_t j = 0;
-  bool stopped = false;
-  while (!stopped && n - j >= kusok) {
-    const std::size_t chunks = std::min<std::size_t>((n - j) / kusok, 63);
+  bool ended = false;
+  while (!ended && n - j >= chunk_size) {
+    const std::size_t chunks = std::min<std::size_t>((n - j) / chunk_size, 63);
     __m128i c0 = _mm_setzero_si128(), c1 = c0, c2 = c0, c3 = c0, seen = c0;
     for (std::size_t q = 0; q < chunks; ++q) {
       const unsigned char* const at = p + j;
@@ -100,11 +100,11 @@ Ahead ahead_fast(const unsigned char* p, std::size_t n) {
       c1 = _mm_sub_epi8(c1, lf_at(at + 208));
       c2 = _mm_sub_epi8(c2, lf_at(at + 224));
       c3 = _mm_sub_epi8(c3, lf_at(at + 240));
-      j += kusok;
+      j += chunk_size;
       const __m128i now = _mm_add_epi8(_mm_add_epi8(c0, c1), _mm_add_epi8(c2, c3));
       if (_mm_movemask_epi8(_mm_cmpeq_epi8(now, seen)) == 0xFFFF) {
-        j -= kusok;
-        stopped = true;
+        j -= chunk_size;
+        ended = true;
         break;
       }
       seen = now;
@@ -112,7 +112,7 @@ Ahead ahead_fast(const unsigned char* p, std::size_t n) {
     a.lines += lanes_sum(c0) + lanes_sum(c1) + lanes_sum(c2) + lanes_sum(c3);
     a.bytes = j;
   }
-  if (!stopped && j < n) {  // a last chunk, shorter
+  if (!ended && j < n) {  // a last chunk, shorter
     if (const std::size_t k = line_feeds_fast(p + j, n - j); k != 0) {
       a.lines += k;
       a.bytes = n;

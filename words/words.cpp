@@ -49,7 +49,7 @@ namespace {
 
 // The one block buffer. Only what reads have filled is ever written, so a short
 // list costs a page of it and the longest list no more than the whole block.
-alignas(64) unsigned char block[blok_max];
+alignas(64) unsigned char block[block_size];
 
 // Makes bytes of the data current once the block is used up: false at the end
 // of the data (physical, or the 0x1A mark), which then sets the flag.
@@ -64,7 +64,7 @@ bool fill(File& fp) {
   long n = 0;
   while ((n = platform::read_list(fp.fd, block, sizeof block)) < 0 && errno == EINTR) {
     if (platform::check() != 0) {
-      fp.error = prervano;
+      fp.error = stopped;
       fp.eof = true;
       return false;
     }
@@ -75,7 +75,7 @@ bool fill(File& fp) {
     return false;
   }
   if (platform::check() != 0) {
-    fp.error = prervano;
+    fp.error = stopped;
     fp.eof = true;
     return false;
   }
@@ -132,7 +132,7 @@ namespace {
 // fgets(s, 512) calls read them, each stopping at its line feed: the last is
 // left in s. How many; 0 where the next read is the byte reader's (a long
 // line, a line that runs on into the next block, the end of the data).
-long stroki(File& fp, long limit, char* s) {
+long whole_lines(File& fp, long limit, char* s) {
   if (limit <= 0 || !fill(fp)) return 0;
   const unsigned char* const from = block + fp.pos;
   const auto size = static_cast<std::size_t>(fp.end - fp.pos);
@@ -149,7 +149,7 @@ long stroki(File& fp, long limit, char* s) {
     // last line wanted ends, then byte by byte to its line feed: the rest of
     // the block is not looked at.
     for (;;) {
-      const std::size_t part = std::min(kusok, static_cast<std::size_t>(from + size - c));
+      const std::size_t part = std::min(chunk_size, static_cast<std::size_t>(from + size - c));
       const auto k = static_cast<long>(line_feeds_fast(c, part));
       if (k == 0) break;  // a long line, or the block's end: the byte reader's
       if (k >= limit - n) {
@@ -177,24 +177,24 @@ long stroki(File& fp, long limit, char* s) {
 
 }  // namespace
 
-long schet(File& fp, char* s, bool& any) {
+long count_lines(File& fp, char* s, bool& any) {
   long count = 0;
   any = false;
   while (!feof(fp)) {
-    if (const long n = stroki(fp, std::numeric_limits<long>::max(), s); n != 0) {
+    if (const long n = whole_lines(fp, std::numeric_limits<long>::max(), s); n != 0) {
       count += n;
       any = true;
       continue;
     }
-    ++count;  // after stroki found nothing, exactly one read follows
+    ++count;  // after whole_lines found nothing, exactly one read follows
     if (fgets(s, sizeof zagadka, fp) != nullptr) any = true;
   }
   return count;
 }
 
-void propusk(File& fp, long reads, char* s) {
+void skip_lines(File& fp, long reads, char* s) {
   while (reads != 0) {
-    if (const long n = stroki(fp, reads, s); n != 0) {
+    if (const long n = whole_lines(fp, reads, s); n != 0) {
       reads -= n;
       continue;
     }
@@ -215,7 +215,7 @@ char to_cp866(long cp) {
 
 }  // namespace
 
-bool iz_utf8(char* line) {
+bool recode_utf8(char* line) {
   bool cyrillic = false;
   for (std::size_t i = 0; line[i] != '\0';) {
     const long cp = console::utf8_next(line, i);
@@ -235,48 +235,48 @@ bool iz_utf8(char* line) {
 namespace {
 
 // The list the last word choice read, or failed on.
-std::string spisok = "word.txt";
+std::string list_path = "word.txt";
 
 // What a failed open of the list ends the word choice in.
-int open_failed() { return errno == platform::not_regular ? ne_fail : errno; }
+int open_failed() { return errno == platform::not_regular ? not_a_file : errno; }
 
 // What a failed read ends it in.
-int read_failed(const File& fp) { return fp.error == platform::not_regular ? ne_fail : fp.error; }
+int read_failed(const File& fp) { return fp.error == platform::not_regular ? not_a_file : fp.error; }
 
 }  // namespace
 
-int vybor(long (*pick)(long count)) {
+int choose_word(long (*pick)(long count)) {
   File fp;  // open only during a pass
   long i = 0;
   bool any = false;
 
   // The counting pass settles which list this game plays: word.txt wins, the
   // sample stands in only for a word.txt that does not exist.
-  spisok = "word.txt";
+  list_path = "word.txt";
   if (!fopen(fp, "word.txt")) {
     if (errno != ENOENT) return open_failed();
     std::string sample = platform::sample_list();
     if (sample.empty()) return ENOENT;
-    spisok = std::move(sample);
-    if (!fopen(fp, spisok.c_str())) return errno == ENOENT ? net_spiska : open_failed();
+    list_path = std::move(sample);
+    if (!fopen(fp, list_path.c_str())) return errno == ENOENT ? no_list : open_failed();
   }
-  i = schet(fp, zagadka, any);
+  i = count_lines(fp, zagadka, any);
   fclose(fp);
   if (fp.error != 0) return read_failed(fp);
-  if (!any) return pusto;
+  if (!any) return no_line;
 
   i = pick(i);
 
-  if (!fopen(fp, spisok.c_str())) return open_failed();
-  propusk(fp, i, zagadka);
+  if (!fopen(fp, list_path.c_str())) return open_failed();
+  skip_lines(fp, i, zagadka);
   fclose(fp);
   if (fp.error != 0) return read_failed(fp);
-  iz_utf8(zagadka);
-  return gotovo;
+  recode_utf8(zagadka);
+  return chosen;
 }
 
-int vybor() {
-  return vybor([](long count) {
+int choose_word() {
+  return choose_word([](long count) {
     randomize();
     return random(count);
   });
@@ -284,21 +284,21 @@ int vybor() {
 
 std::string sample_list() { return platform::sample_list(); }
 
-std::string oshibka(int result, bool russian) {
-  if (result == net_spiska)
+std::string failure_message(int result, bool russian) {
+  if (result == no_list)
     return russian ? "viselica: список слов не найден: нет ни файла word.txt в текущем каталоге, "
-                     "ни файла " + spisok
-                   : "viselica: no word list: neither word.txt in the current folder nor " + spisok;
-  if (result == pusto)
-    return russian ? "viselica: в файле " + spisok + " нет ни одного слова"
-                   : "viselica: " + spisok + " holds no word";
+                     "ни файла " + list_path
+                   : "viselica: no word list: neither word.txt in the current folder nor " + list_path;
+  if (result == no_line)
+    return russian ? "viselica: в файле " + list_path + " нет ни одного слова"
+                   : "viselica: " + list_path + " holds no word";
   struct Reason {
     int result;
     const char* russian;
     const char* english;
   };
   static constexpr Reason reasons[] = {
-      {ne_fail, "это не обычный файл", "not an ordinary file"},
+      {not_a_file, "это не обычный файл", "not an ordinary file"},
       {ENOENT, "нет такого файла", "no such file"},
       {EACCES, "нет прав на чтение", "no permission to read it"},
       {EISDIR, "это каталог, а не файл", "a folder, not a file"},
@@ -307,8 +307,8 @@ std::string oshibka(int result, bool russian) {
       {EMFILE, "открыто слишком много файлов", "too many open files"},
       {ENFILE, "открыто слишком много файлов", "too many open files"},
   };
-  std::string line = russian ? "viselica: не удалось прочитать " + spisok + ": "
-                             : "viselica: cannot read " + spisok + ": ";
+  std::string line = russian ? "viselica: не удалось прочитать " + list_path + ": "
+                             : "viselica: cannot read " + list_path + ": ";
   for (const Reason& r : reasons)
     if (r.result == result) return line + (russian ? r.russian : r.english);
   return line + (russian ? "ошибка " : "error ") + std::to_string(result) + " (" +

@@ -10,7 +10,9 @@ namespace words {
 // The line buffer: the chosen line, NUL-terminated, with its line feed.
 extern char zagadka[512];
 
-// The generator: 15-bit values, the same sequence for the same seed.
+// The generator: 15-bit values, the same sequence for the same seed. srand,
+// rand, randomize and random keep the names of the C library's calls (and
+// Turbo C's) that they stand in for.
 void srand(std::uint16_t seed);
 int rand();
 // Seeds the generator from the low 16 bits of the platform clock's seconds.
@@ -23,24 +25,22 @@ constexpr long draw(long v, long n) { return (v * n) / 32768; }
 long random(long n);
 
 // What a word choice ended in.
-inline constexpr int gotovo = 0;   // a line is in zagadka
-inline constexpr int pusto = -1;   // the list has no line
-inline constexpr int prervano = -2;  // the platform's check() asked to stop
-inline constexpr int ne_fail = -3;   // the list is a FIFO, a device or a socket
-inline constexpr int net_spiska = -4;  // neither word.txt nor the sample exists
+inline constexpr int chosen = 0;       // a line is in zagadka
+inline constexpr int no_line = -1;     // the list has no line
+inline constexpr int stopped = -2;     // the platform's check() asked to stop
+inline constexpr int not_a_file = -3;  // the list is a FIFO, a device or a socket
+inline constexpr int no_list = -4;     // neither word.txt nor the sample exists
 // Anything else is the errno of a failed open or read.
 
-// The platform's check() is asked after every block read from the list, and
-// when a signal cuts a read short: anything that ends the program (a hangup,
-// the quit key, a signal) stops the word choice.
-//
 // Counts the lines of word.txt (or of the platform's sample list, when there
-// is no word.txt),
-// draws one with `pick` (given the count) and reads it into zagadka from the
-// same file. A chosen line in UTF-8 is then recoded to CP866 (iz_utf8).
-int vybor(long (*pick)(long count));
+// is no word.txt), draws one with `pick` (given the count) and reads it into
+// zagadka from the same file. A chosen line in UTF-8 is then recoded to CP866
+// (recode_utf8). The platform's check() is asked after every block read from
+// the list, and when a signal cuts a read short: anything that ends the
+// program (a hangup, the quit key, a signal) stops the word choice.
+int choose_word(long (*pick)(long count));
 // The same with the clock-seeded draw.
-int vybor();
+int choose_word();
 
 // The sample list that stands in for a missing word.txt: its full path, from
 // where the game is installed, or empty when the platform cannot tell.
@@ -48,26 +48,26 @@ std::string sample_list();
 
 // One line of text for the user about what the last word choice ended in,
 // `result`, naming the list it read: in Russian, or else in English.
-std::string oshibka(int result, bool russian);
+std::string failure_message(int result, bool russian);
 
 // A line that is strictly valid UTF-8 and holds a character of U+0400..U+04FF
 // is recoded in place to CP866: '?' for a character CP866 lacks, a byte order
 // mark at its start dropped, its line feed kept. Any other line keeps its
 // bytes (CP866 words hold no bytes that read as such UTF-8: 0xD0..0xD3 are box
 // drawing there). True when the line was recoded.
-bool iz_utf8(char* line);
+bool recode_utf8(char* line);
 
 // ---- word.txt in text mode, applied by us on every platform -----------------
 
 // Carriage returns are dropped; the first 0x1A ends the data. A last line
 // without a line feed gets one, so that its last letter plays.
 //
-// The list is read in blocks of up to `blok_max` bytes into one buffer that
+// The list is read in blocks of up to `block_size` bytes into one buffer that
 // every File shares: one list is open at a time. 32 KiB: what a player's
 // memory holds of the longest list, bought with a quarter more read calls
 // than 128 KiB would make (a game on a 95 MB list chooses in about 10 ms). A
 // read may give fewer bytes; a block is what one read gave.
-inline constexpr std::size_t blok_max = std::size_t{1} << 15;
+inline constexpr std::size_t block_size = std::size_t{1} << 15;
 struct File {
   int fd = -1;
   bool eof = false;
@@ -76,6 +76,8 @@ struct File {
   std::size_t pos = 0, end = 0;
 };
 
+// fopen, fgets, feof and fclose stand in for the C library's calls of those
+// names, over a File in place of a FILE.
 bool fopen(File& fp, const char* name);
 // Reads up to a line feed or n - 1 bytes; nullptr when no byte was left. This
 // is the plain byte reader; the passes below stand for runs of its calls.
@@ -94,10 +96,11 @@ void fclose(File& fp);
 // The line feeds among n bytes.
 std::size_t line_feeds_plain(const unsigned char* p, std::size_t n);
 std::size_t line_feeds_fast(const unsigned char* p, std::size_t n);
-// The passes take lines in chunks of kusok bytes: of n bytes, cut into chunks
-// from the start (the last may be shorter), the line feeds of the chunks
-// ahead of the first chunk that holds none, and the bytes those chunks span.
-inline constexpr std::size_t kusok = 256;
+// The passes take lines in chunks of chunk_size bytes: of n bytes, cut into
+// chunks from the start (the last may be shorter), the line feeds of the
+// chunks ahead of the first chunk that holds none, and the bytes those chunks
+// span.
+inline constexpr std::size_t chunk_size = 256;
 struct Ahead {
   std::size_t lines = 0, bytes = 0;
   bool operator==(const Ahead&) const = default;
@@ -108,8 +111,8 @@ Ahead ahead_fast(const unsigned char* p, std::size_t n);
 // The counting pass: "while (!feof) { ++count; fgets(s, 512) }", with the
 // same count, the same last line in s and the same end state; `any` tells
 // whether a read stored a line.
-long schet(File& fp, char* s, bool& any);
+long count_lines(File& fp, char* s, bool& any);
 // The skip pass: `reads` calls of fgets(s, 512), the last line read in s.
-void propusk(File& fp, long reads, char* s);
+void skip_lines(File& fp, long reads, char* s);
 
 }  // namespace words

@@ -5,7 +5,7 @@
 #include "cp866.h"
 #include "scancodes.h"
 
-namespace console::webkeys {
+namespace console::browser_keys {
 namespace {
 
 // A key by the name the browser gives it, with its PC scan code.
@@ -133,4 +133,4 @@ std::string key_bytes(std::string_view packed) {
                             packed.substr(second + 1)});
 }
 
-}  // namespace console::webkeys
+}  // namespace console::browser_keys

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace console::webkeys {
+namespace console::browser_keys {
 
 // Modifier bits of a key event, as the page packs them.
 enum : unsigned {
@@ -38,4 +38,4 @@ std::string key_bytes(const KeyEvent& event);
 // The same for an event as the page sends it: "mods<TAB>code<TAB>key".
 std::string key_bytes(std::string_view packed);
 
-}  // namespace console::webkeys
+}  // namespace console::browser_keys

@@ -61,8 +61,8 @@ constexpr std::string_view latin =
     "qwertyuiop[]asdfghjkl;'zxcvbnm,.`qwertyuiop[]asdfghjkl;'zxcvbnm,.`";
 static_assert(cyrillic.size() == latin.size());
 
-// One step of decoding: what the bytes at the front of the pending ones give.
-struct Step {
+// What the bytes at the front of the pending ones give, parsed once.
+struct Parsed {
   bool whole = false;      // false: they are only the start of a key
   std::size_t used = 0;    // bytes taken
   std::array<unsigned char, 2> keys{};
@@ -70,12 +70,12 @@ struct Step {
   bool sequence = false;   // a whole sequence, known or not, as against a fallback
 };
 
-constexpr Step wait_more() { return {}; }
-constexpr Step key(std::size_t used, unsigned char k) { return {true, used, {k, 0}, 1, false}; }
-constexpr Step extended(std::size_t used, unsigned char scan, bool sequence) {
+constexpr Parsed wait_more() { return {}; }
+constexpr Parsed key(std::size_t used, unsigned char k) { return {true, used, {k, 0}, 1, false}; }
+constexpr Parsed extended(std::size_t used, unsigned char scan, bool sequence) {
   return {true, used, {0, scan}, 2, sequence};
 }
-constexpr Step nothing(std::size_t used) { return {true, used, {}, 0, true}; }
+constexpr Parsed nothing(std::size_t used) { return {true, used, {}, 0, true}; }
 
 constexpr bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 constexpr bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
@@ -89,7 +89,7 @@ class Parser {
   Parser(const KeyDecoder::CharToKey& to_key, bool timed_out)
       : to_key_(to_key), timed_out_(timed_out) {}
 
-  Step parse(std::string_view b) const {
+  Parsed parse(std::string_view b) const {
     const unsigned char c = at(b, 0);
     if (c == esc) return escape(b);
     if (c == 0x7F) return key(1, 8);  // Backspace, whichever byte the terminal sends for it
@@ -102,7 +102,7 @@ class Parser {
   // says it is. A byte that breaks one off gives '?' for what came before and
   // is decoded anew if it can begin a key; a byte no key begins with is
   // taken into the '?'.
-  Step character(std::string_view b) const {
+  Parsed character(std::string_view b) const {
     for (std::size_t k = 1; k <= b.size(); ++k) {
       const int r = to_key_(b.substr(0, k));
       if (r == KeyDecoder::incomplete) continue;
@@ -115,14 +115,14 @@ class Parser {
     return wait_more();
   }
 
-  Step escape(std::string_view b) const {
+  Parsed escape(std::string_view b) const {
     if (b.size() == 1) return timed_out_ ? key(1, esc) : wait_more();
     const unsigned char c = at(b, 1);
     if (c == '[' || c == 'O') return sequence(b, 0);
     if (c == esc) {
       if (b.size() == 2) return timed_out_ ? key(1, esc) : wait_more();
       if (at(b, 2) == '[' || at(b, 2) == 'O') {
-        Step s = sequence(b.substr(1), alt);
+        Parsed s = sequence(b.substr(1), alt);
         if (!s.whole) return s;
         if (s.sequence) {
           ++s.used;
@@ -135,27 +135,27 @@ class Parser {
   }
 
   // Esc, then a character within the wait.
-  Step alt_char(std::string_view b) const {
+  Parsed alt_char(std::string_view b) const {
     const unsigned char c = at(b, 1);
     if (is_control(c)) return key(1, esc);
     if (c < 0x80) return alt_with(lower(c), 2);
-    const Step ch = character(b.substr(1));
+    const Parsed ch = character(b.substr(1));
     if (!ch.whole) return timed_out_ ? key(1, esc) : ch;
     const std::size_t pos = cyrillic.find(static_cast<char>(ch.keys[0]));
     if (ch.keys[0] == '?' || pos == std::string_view::npos) return key(1, esc);
     return alt_with(latin[pos], 1 + ch.used);
   }
 
-  static Step alt_with(char latin_key, std::size_t used) {
+  static Parsed alt_with(char latin_key, std::size_t used) {
     const unsigned char code = scancodes::alt_code(scancodes::make_of(latin_key));
     return code != 0 ? extended(used, code, false) : key(1, esc);
   }
 
   // Esc [ or Esc O and what follows; `mods` are held on top of what it says.
-  Step sequence(std::string_view b, unsigned mods) const {
+  Parsed sequence(std::string_view b, unsigned mods) const {
     const bool csi = at(b, 1) == '[';
     // Alone, the introducer is Alt with its own key.
-    const Step introducer_alone = alt_with(lower(at(b, 1)), 2);
+    const Parsed introducer_alone = alt_with(lower(at(b, 1)), 2);
     if (b.size() == 2) return timed_out_ ? introducer_alone : wait_more();
     if (csi && at(b, 2) == '[') {  // the Linux console's F1..F5
       if (b.size() == 3) return timed_out_ ? nothing(3) : wait_more();
@@ -201,7 +201,7 @@ class Parser {
   }
 
   // The key `text` names with `modifier` ("" or xterm's m) and `mods` held.
-  static Step known(std::string_view text, std::string_view modifier, unsigned mods,
+  static Parsed known(std::string_view text, std::string_view modifier, unsigned mods,
                     std::size_t used) {
     const Spelling* s = find(text);
     if (!s) return nothing(used);
@@ -261,8 +261,8 @@ std::optional<unsigned char> KeyDecoder::next() {
 void KeyDecoder::decode(bool timed_out) {
   const Parser parser(to_key_, timed_out);
   while (!pending_.empty()) {
-    const Step step = parser.parse(pending_);
-    if (!step.whole) {
+    const Parsed parsed = parser.parse(pending_);
+    if (!parsed.whole) {
       // Only an Esc sequence grows this long; a character is a few bytes.
       if (pending_.size() >= max_sequence) {
         pending_.clear();
@@ -270,8 +270,8 @@ void KeyDecoder::decode(bool timed_out) {
       }
       return;
     }
-    for (std::size_t k = 0; k < step.count; ++k) keys_.push_back(step.keys[k]);
-    pending_.erase(0, step.used);
+    for (std::size_t k = 0; k < parsed.count; ++k) keys_.push_back(parsed.keys[k]);
+    pending_.erase(0, parsed.used);
   }
 }
 

@@ -6,7 +6,7 @@
 #include "cp866.h"
 #include "scancodes.h"
 
-namespace console::winkeys {
+namespace console::windows_keys {
 namespace {
 
 // Virtual-key codes, as <windows.h> defines them.
@@ -118,4 +118,4 @@ std::string key_bytes(const KeyEvent& event) {
   return out;
 }
 
-}  // namespace console::winkeys
+}  // namespace console::windows_keys

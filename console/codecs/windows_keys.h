@@ -6,18 +6,16 @@
 #include <cstdint>
 #include <string>
 
-namespace console::winkeys {
+namespace console::windows_keys {
 
-// dwControlKeyState bits, as <windows.h> defines them.
+// The dwControlKeyState bits that decide key bytes, as <windows.h> defines
+// them; the lock keys' bits (0x0020, 0x0040, 0x0080) change none.
 enum : std::uint32_t {
   right_alt = 0x0001,
   left_alt = 0x0002,
   right_ctrl = 0x0004,
   left_ctrl = 0x0008,
   shift_pressed = 0x0010,
-  num_lock = 0x0020,
-  scroll_lock = 0x0040,
-  caps_lock = 0x0080,
   enhanced_key = 0x0100,
 };
 
@@ -44,4 +42,4 @@ std::string key_bytes(const KeyEvent& event);
 // The CP866 byte of a UTF-16 unit; '?' for a character CP866 lacks.
 unsigned char cp866_byte(char16_t ch);
 
-}  // namespace console::winkeys
+}  // namespace console::windows_keys

@@ -44,7 +44,7 @@ Calls system_calls();
 void catch_signals(bool keys_raw);
 
 // The signal that ends the program, once one came; 0 before.
-int ending_signal();
+int fatal_signal();
 // Whether the terminal hung up (SIGHUP).
 bool hung_up();
 // Whether waits for output are bounded now: something that ends the game came.

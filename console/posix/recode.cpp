@@ -28,7 +28,7 @@ iconv_t open_iconv(const std::string& to, const std::string& from) {
 
 // How many input bytes the character that iconv stopped at takes up; sets
 // `instead` to what is written for it when it is not '?'.
-using Step = std::size_t (*)(std::string_view rest, char& instead);
+using Unconverted = std::size_t (*)(std::string_view rest, char& instead);
 
 std::size_t one_ucs4(std::string_view /*rest*/, char& /*instead*/) { return 4; }
 
@@ -70,8 +70,8 @@ std::size_t one_utf8(std::string_view rest, char& instead) {
 }
 
 // Converts all of `in`, replacing each character that cannot be converted
-// (or is malformed) with one '?' or the character `step` gives.
-std::string convert(iconv_t cd, std::string_view in, Step step) {
+// (or is malformed) with one '?' or the character `unconverted` gives.
+std::string convert(iconv_t cd, std::string_view in, Unconverted unconverted) {
   std::string out;
   char buf[64];
   auto* src = const_cast<char*>(in.data());  // iconv's signature, never written
@@ -84,7 +84,7 @@ std::string convert(iconv_t cd, std::string_view in, Step step) {
     out.append(buf, static_cast<std::size_t>(dst - buf));
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
       char instead = '?';
-      const std::size_t skip = std::min(left, step(std::string_view(src, left), instead));
+      const std::size_t skip = std::min(left, unconverted(std::string_view(src, left), instead));
       out += instead;
       src += skip;
       left -= skip;

@@ -36,19 +36,19 @@ namespace {
 
 // ---- start and end --------------------------------------------------------------
 
-volatile sig_atomic_t ending = 0;      // the signal that ends the program
+volatile sig_atomic_t fatal = 0;       // the signal that ends the program
 volatile sig_atomic_t hangup = 0;
 volatile sig_atomic_t stop_asked = 0;  // SIGTSTP
-volatile sig_atomic_t redraw = 0;      // after a stop, a resize
+volatile sig_atomic_t spoilt = 0;      // the screen: after a stop, a resize
 volatile sig_atomic_t continued = 0;   // how many SIGCONTs came
-timespec ended_at{};                   // when the first of `ending` and `hangup` came
+timespec ended_at{};                   // when the first of `fatal` and `hangup` came
 int wake_pipe[2] = {-1, -1};
 sigset_t caught;                       // the signals with on_signal as handler
 
 extern "C" void on_signal(int sig) {
   const int saved = errno;
   const bool ends = sig != SIGTSTP && sig != SIGWINCH && sig != SIGCONT;
-  if (ends && ending == 0 && hangup == 0) {
+  if (ends && fatal == 0 && hangup == 0) {
     // Before the flag, so that whoever sees the flag sees the time; the
     // handler runs with every signal held off, so nothing changes it after.
     (void)clock_gettime(CLOCK_MONOTONIC, &ended_at);
@@ -59,13 +59,13 @@ extern "C" void on_signal(int sig) {
   } else if (sig == SIGTSTP) {
     stop_asked = 1;
   } else if (sig == SIGWINCH) {
-    redraw = 1;
+    spoilt = 1;
   } else if (sig == SIGCONT) {
-    redraw = 1;
+    spoilt = 1;
     continued = continued + 1;
     stop_asked = 0;  // as the kernel drops a stop that waits when SIGCONT comes
-  } else if (ending == 0) {
-    ending = sig;
+  } else if (fatal == 0) {
+    fatal = sig;
   }
   // A full pipe fails the write: a wake is pending anyway.
   if (wake_pipe[1] >= 0) {
@@ -169,9 +169,9 @@ void catch_signals(bool keys_raw) {
   if (keys_raw) record(SIGTSTP);
 }
 
-int ending_signal() { return ending; }
+int fatal_signal() { return fatal; }
 bool hung_up() { return hangup != 0; }
-bool waits_bounded() { return ending != 0 || hangup != 0; }
+bool waits_bounded() { return fatal != 0 || hangup != 0; }
 
 timespec wait_left() {
   timespec left{0, 0};
@@ -188,11 +188,11 @@ timespec wait_left() {
   left.tv_nsec = static_cast<long>(ns % 1'000'000'000LL);
   return left;
 }
-bool redraw_wanted() { return redraw != 0 || stop_asked != 0; }
+bool redraw_wanted() { return spoilt != 0 || stop_asked != 0; }
 
 bool take_redraw() {
-  if (redraw == 0) return false;
-  redraw = 0;
+  if (spoilt == 0) return false;
+  spoilt = 0;
   return true;
 }
 
@@ -224,9 +224,9 @@ void die_of(int sig) {
 
 namespace console::platform {
 
-bool ending() { return posix::ending_signal() != 0; }
+bool ending() { return posix::fatal_signal() != 0; }
 
-void die() { posix::die_of(posix::ending_signal()); }
+void die() { posix::die_of(posix::fatal_signal()); }
 
 }  // namespace console::platform
 
@@ -316,7 +316,7 @@ void make_stop() {
   sigprocmask(SIG_BLOCK, &tstp, nullptr);
   set_handler(SIGTSTP, on_signal, 0);
   put_raw();
-  redraw = 1;
+  spoilt = 1;
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 

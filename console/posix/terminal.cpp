@@ -78,26 +78,27 @@ bool start_raw_keys() {
   return true;
 }
 
-// Where piped keys are read from, and whether a read of them may block. A
-// read that blocks cannot see a signal that comes just before it, so it is
-// made only after ppoll, where signals come in; a pipe opened again without
-// blocking is read at once instead, and waited for only when it is empty.
-struct Piped {
+// Where keys are read from (standard input, the raw terminal's included, or
+// a pipe opened again), and whether a read of them may block. A read that
+// blocks cannot see a signal that comes just before it, so it is made only
+// after ppoll, where signals come in; a pipe opened again without blocking is
+// read at once instead, and waited for only when it is empty.
+struct KeyInput {
   int fd = STDIN_FILENO;
   bool poll_first = true;
 };
-Piped piped;
+KeyInput key_input;
 
 void start_piped_keys() {
   struct stat st {};
   if (::fstat(STDIN_FILENO, &st) != 0) return;
   if (S_ISREG(st.st_mode)) {
-    piped.poll_first = false;  // a file is read without waiting for a writer
+    key_input.poll_first = false;  // a file is read without waiting for a writer
     return;
   }
   if (!S_ISFIFO(st.st_mode)) return;
   if ((::fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0) {
-    piped.poll_first = false;  // it already does not block
+    key_input.poll_first = false;  // it already does not block
     return;
   }
   // Descriptor 0 itself is left as it was, for the programs that share it;
@@ -105,8 +106,8 @@ void start_piped_keys() {
   // stay in the pipe for them.
   const int fd = off_standard(::open("/proc/self/fd/0", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd < 0) return;  // no /proc: each read after a ppoll, as on a socket
-  piped.fd = fd;
-  piped.poll_first = false;
+  key_input.fd = fd;
+  key_input.poll_first = false;
 }
 
 // Whether two descriptors are the same terminal device.
@@ -182,15 +183,15 @@ int read_byte(int timeout_ms) {
       else
         put_raw();
     }
-    if (!piped.poll_first) {
+    if (!key_input.poll_first) {
       unsigned char byte = 0;
-      const ssize_t n = calls.read(piped.fd, &byte, 1);
+      const ssize_t n = calls.read(key_input.fd, &byte, 1);
       if (n == 1) return byte;
       if (n == 0) return at_end;
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return at_end;
     }
-    pollfd p[2] = {{piped.fd, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+    pollfd p[2] = {{key_input.fd, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
     const timespec wait{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
     const int fds = calls.ppoll(p, wake_fd() < 0 ? 1 : 2, timeout_ms < 0 ? nullptr : &wait, nullptr);
     if ((p[1].revents & POLLIN) != 0) drain_wake();
@@ -199,7 +200,7 @@ int read_byte(int timeout_ms) {
     if (fds == 0) return timed_out;
     if ((p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
     unsigned char byte = 0;
-    const ssize_t n = calls.read(piped.fd, &byte, 1);
+    const ssize_t n = calls.read(key_input.fd, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     return at_end;  // end of input, or the terminal is gone
@@ -267,10 +268,10 @@ int read_key() {
     }
     const int byte = posix::read_byte(timeout);
     if (byte == posix::woken) {
-      if (posix::ending_signal() != 0) return ending_signal;
+      if (posix::fatal_signal() != 0) return ended_by_signal;
       if (posix::hung_up()) return no_more_keys;
       posix::make_stop();
-      if (posix::take_redraw()) return redraw;
+      if (posix::take_redraw()) return screen_spoilt;
     } else if (byte == posix::at_end) {
       return no_more_keys;
     } else if (byte == posix::timed_out) {
@@ -278,7 +279,7 @@ int read_key() {
     } else if (!posix::decoder) {
       return byte;  // piped keys: every byte a key
     } else if (const auto at = posix::arrived_at(); byte == term.quit_char) {
-      return quit_key;
+      return quit_pressed;
     } else {
       posix::decoder->feed(static_cast<unsigned char>(byte), at);
     }
@@ -286,7 +287,7 @@ int read_key() {
 }
 
 int check() {
-  if (posix::ending_signal() != 0) return ending_signal;
+  if (posix::fatal_signal() != 0) return ended_by_signal;
   if (posix::hung_up()) return no_more_keys;
   posix::make_stop();
   // Keys typed meanwhile are read now, to find the quit key among them; the
@@ -300,7 +301,7 @@ int check() {
     if (n == 0) return no_more_keys;
     if (n < 0) break;  // an interrupted read: asked again at the next check
     const auto at = posix::arrived_at();
-    if (byte == term.quit_char) return quit_key;
+    if (byte == term.quit_char) return quit_pressed;
     posix::decoder->feed(byte, at);
   }
   return 0;

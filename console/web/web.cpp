@@ -105,7 +105,7 @@ int read_key() {
   while (next_ahead == keys_ahead.size()) {
     char packed[4096];
     const int size = viselica_next_key(packed, sizeof packed);
-    keys_ahead = webkeys::key_bytes(std::string_view(packed, static_cast<std::size_t>(size)));
+    keys_ahead = browser_keys::key_bytes(std::string_view(packed, static_cast<std::size_t>(size)));
     next_ahead = 0;
   }
   return static_cast<unsigned char>(keys_ahead[next_ahead++]);

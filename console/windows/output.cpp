@@ -118,7 +118,7 @@ DWORD write_text_to(HANDLE h, std::string_view utf8_text) {
   for (const wchar_t c : text) {
     if (c >= 0xD800 && c <= 0xDBFF) continue;  // a pair stands for one '?'
     const char plain = plain_stand_in(static_cast<char32_t>(c));
-    bytes += plain != 0 ? plain : static_cast<char>(winkeys::cp866_byte(static_cast<char16_t>(c)));
+    bytes += plain != 0 ? plain : static_cast<char>(windows_keys::cp866_byte(static_cast<char16_t>(c)));
   }
   return write_fully(file_calls, h, bytes.data(), bytes.size(), 1);
 }
@@ -144,7 +144,7 @@ void wait_for_key() {
     if (ReadConsoleInputW(con.in, &r, 1, &n) == 0 || n == 0) return;
     if (r.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
-    if (!winkeys::key_bytes({k.bKeyDown != 0, 1, k.wVirtualKeyCode, k.wVirtualScanCode,
+    if (!windows_keys::key_bytes({k.bKeyDown != 0, 1, k.wVirtualKeyCode, k.wVirtualScanCode,
                              static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState})
              .empty())
       return;

@@ -20,7 +20,7 @@
 
 namespace console::windows {
 
-namespace wk = winkeys;
+namespace wk = windows_keys;
 static_assert(wk::right_alt == RIGHT_ALT_PRESSED && wk::left_alt == LEFT_ALT_PRESSED &&
               wk::right_ctrl == RIGHT_CTRL_PRESSED && wk::left_ctrl == LEFT_CTRL_PRESSED &&
               wk::shift_pressed == SHIFT_PRESSED && wk::enhanced_key == ENHANCED_KEY);
@@ -223,9 +223,9 @@ void die() {
 
 int read_key() {
   for (;;) {
-    if (con.interrupted != 0) return ending_signal;
+    if (con.interrupted != 0) return ended_by_signal;
     if (con.hung_up != 0) return no_more_keys;
-    if (con.quit != 0) return quit_key;
+    if (con.quit != 0) return quit_pressed;
     if (!con.keys_from_console) {
       const int byte = windows::piped_key();
       if (byte >= 0) return byte;
@@ -239,9 +239,9 @@ int read_key() {
 }
 
 int check() {
-  if (con.interrupted != 0) return ending_signal;
+  if (con.interrupted != 0) return ended_by_signal;
   if (con.hung_up != 0) return no_more_keys;
-  if (con.quit != 0) return quit_key;
+  if (con.quit != 0) return quit_pressed;
   return 0;
 }
 

@@ -37,13 +37,13 @@ int take_event(bool key_wait) {
     case Event::signal:
       signal_number = event.number;
       ++next;
-      return console::platform::ending_signal;
+      return console::platform::ended_by_signal;
     case Event::hangup: ++next; return console::platform::no_more_keys;
-    case Event::quit: ++next; return console::platform::quit_key;
+    case Event::quit: ++next; return console::platform::quit_pressed;
     case Event::redraw:
       if (!key_wait) return 0;
       ++next;
-      return console::platform::redraw;
+      return console::platform::screen_spoilt;
     default: return 0;  // made by apply_changes
   }
 }

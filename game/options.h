@@ -18,13 +18,13 @@ enum class Host { terminal, console_window };
 // "--help" and "-h", the version and licence for "--version"; none for any
 // other argument, which the game ignores. `sample` is the path of the sample
 // list, empty when unknown; `quit` the key that ends the game at once.
-std::optional<std::string> spravka(std::string_view arg, bool russian, std::string_view sample,
+std::optional<std::string> option_text(std::string_view arg, bool russian, std::string_view sample,
                                    const console::QuitKey& quit, Host host = Host::terminal);
 
 // Prints the answer to argv[1] when there is one, in the locale's language
 // and encoding, without touching the terminal or any word list. Returns the
 // exit status then (0, or 1 when standard output failed); none when the game
 // is to play.
-std::optional<int> spravka(int argc, char* argv[]);
+std::optional<int> run_option(int argc, char* argv[]);
 
 }  // namespace game

@@ -5,7 +5,7 @@ namespace game {
 
 using console::operator""_866;
 
-int ekran(std::int16_t popitka) {
+int end_screen(std::int16_t popitka) {
   console::clrscr();
   console::cout << (popitka == 0 ? "Вы проиграли.\n"_866 : "Вы выиграли.\n"_866)
                 << "\nВыберите действие: "_866 << "\n1 - Новая игра (10 попыток)"_866
@@ -17,7 +17,7 @@ int ekran(std::int16_t popitka) {
     case '1': return 10;
     case '2': return popitka;
     case '3': console::exit(0);
-    default: return konec;
+    default: return no_next_game;
   }
 }
 

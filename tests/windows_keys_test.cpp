@@ -12,13 +12,14 @@
 
 namespace {
 
-using console::winkeys::KeyEvent;
-using console::winkeys::key_bytes;
-namespace wk = console::winkeys;
+using console::windows_keys::KeyEvent;
+using console::windows_keys::key_bytes;
+namespace wk = console::windows_keys;
 
 constexpr std::uint32_t lalt = wk::left_alt, lctrl = wk::left_ctrl, rctrl = wk::right_ctrl,
-                        ralt = wk::right_alt, shift = wk::shift_pressed, ext = wk::enhanced_key,
-                        numlock = wk::num_lock, caps = wk::caps_lock;
+                        ralt = wk::right_alt, shift = wk::shift_pressed, ext = wk::enhanced_key;
+// NUMLOCK_ON and CAPSLOCK_ON, which the table must ignore.
+constexpr std::uint32_t numlock = 0x0020, caps = 0x0080;
 
 KeyEvent down(std::uint16_t vk, std::uint16_t scan, char16_t ch, std::uint32_t state = 0,
               std::uint16_t repeat = 1) {

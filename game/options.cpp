@@ -1,4 +1,4 @@
-#include "spravka.h"
+#include "options.h"
 
 #include "console.h"
 #include "language.h"
@@ -28,7 +28,7 @@ struct Texts {
 
 // Typographic quotes and dashes where Russian has them: a locale or a file
 // whose encoding lacks them gets " and - in their place.
-constexpr Texts in_english{
+constexpr Texts english_texts{
     "Usage: viselica [-h | --help | --version]\n"
     "Hangman for the text console, in Russian: guess the hidden word letter by\n"
     "letter before your 10 attempts run out.\n"
@@ -63,7 +63,7 @@ constexpr Texts in_english{
     "MIT licence: free to use, change and share, without warranty.\n",
 };
 
-constexpr Texts in_russian{
+constexpr Texts russian_texts{
     "Использование: viselica [-h | --help | --version]\n"
     "Игра «Виселица» в текстовой консоли: отгадайте слово по буквам, пока не\n"
     "кончатся 10 попыток.\n"
@@ -104,9 +104,9 @@ constexpr Texts in_russian{
 
 }  // namespace
 
-std::optional<std::string> spravka(std::string_view arg, bool russian, std::string_view sample,
+std::optional<std::string> option_text(std::string_view arg, bool russian, std::string_view sample,
                                    const console::QuitKey& quit, Host host) {
-  const Texts& texts = russian ? in_russian : in_english;
+  const Texts& texts = russian ? russian_texts : english_texts;
   if (arg == "--version") return std::string("viselica " VISELICA_VERSION "\n") + texts.licence;
   if (arg != "--help" && arg != "-h") return std::nullopt;
   const bool window = host == Host::console_window;
@@ -137,7 +137,7 @@ std::optional<std::string> spravka(std::string_view arg, bool russian, std::stri
   return text + '\n';
 }
 
-std::optional<int> spravka(int argc, char* argv[]) {
+std::optional<int> run_option(int argc, char* argv[]) {
   if (argc < 2) return std::nullopt;
 #ifdef _WIN32
   constexpr Host host = Host::console_window;
@@ -145,7 +145,7 @@ std::optional<int> spravka(int argc, char* argv[]) {
   constexpr Host host = Host::terminal;
 #endif
   const auto text =
-      spravka(argv[1], console::po_russki(), words::sample_list(), console::quit_key(), host);
+      option_text(argv[1], console::texts_in_russian(), words::sample_list(), console::quit_key(), host);
   if (!text) return std::nullopt;
   return console::write_text(*text) ? 0 : 1;
 }

@@ -9,9 +9,9 @@
 
 namespace {
 
-using console::webkeys::KeyEvent;
-using console::webkeys::key_bytes;
-namespace wk = console::webkeys;
+using console::browser_keys::KeyEvent;
+using console::browser_keys::key_bytes;
+namespace wk = console::browser_keys;
 
 constexpr unsigned shift = wk::shift, alt = wk::alt, ctrl = wk::ctrl, meta = wk::meta,
                    altgr = wk::altgr, pasted = wk::pasted;
@@ -144,7 +144,7 @@ TEST(WebKeys, EveryCp866CharacterGivesItsByte) {
 
 // The same key gives the same bytes in a browser as in a Windows console.
 TEST(WebKeys, AgreeWithTheWindowsConsole) {
-  namespace win = console::winkeys;
+  namespace win = console::windows_keys;
   struct Pair {
     KeyEvent web;
     win::KeyEvent windows;

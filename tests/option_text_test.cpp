@@ -4,7 +4,7 @@
 #include <string>
 
 #include "language.h"
-#include "spravka.h"
+#include "options.h"
 
 namespace {
 
@@ -32,22 +32,22 @@ TEST(Spravka, LanguageFollowsTheMessagesLocale) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " +
                  (c.lc_messages ? c.lc_messages : "-") + " " + (c.lang ? c.lang : "-"));
-    EXPECT_EQ(console::po_russki(c.lc_all, c.lc_messages, c.lang), c.russian);
+    EXPECT_EQ(console::texts_in_russian(c.lc_all, c.lc_messages, c.lang), c.russian);
   }
 }
 
 TEST(Spravka, OnlyTheWholeOptionIsAnswered) {
   for (const char* arg : {"--help", "-h", "--version"}) {
-    EXPECT_TRUE(game::spravka(arg, false, "/x", terminal_quit).has_value()) << arg;
-    EXPECT_TRUE(game::spravka(arg, true, "/x", terminal_quit).has_value()) << arg;
+    EXPECT_TRUE(game::option_text(arg, false, "/x", terminal_quit).has_value()) << arg;
+    EXPECT_TRUE(game::option_text(arg, true, "/x", terminal_quit).has_value()) << arg;
   }
   for (const char* arg : {"", "-", "--", "--hel", "--he", "-help", "--help=1", "--HELP", "-H",
                           "--versio", "--version2", "-v", "-V", "h", "help", "word.txt"})
-    EXPECT_FALSE(game::spravka(arg, false, "/x", terminal_quit).has_value()) << arg;
+    EXPECT_FALSE(game::option_text(arg, false, "/x", terminal_quit).has_value()) << arg;
 }
 
 TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
-  const auto en = game::spravka("--help", false, "/opt/g/share/games/viselica/word.txt", terminal_quit);
+  const auto en = game::option_text("--help", false, "/opt/g/share/games/viselica/word.txt", terminal_quit);
   ASSERT_TRUE(en);
   EXPECT_EQ(en->rfind("Usage: viselica [-h | --help | --version]\n", 0), 0U);
   EXPECT_NE(en->find("installed with\nthe game:\n  /opt/g/share/games/viselica/word.txt\n"),
@@ -57,20 +57,20 @@ TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
   EXPECT_NE(en->find("\n  1  "), std::string::npos);
   EXPECT_EQ(en->back(), '\n');
 
-  const auto ru = game::spravka("-h", true, "/opt/g/share/games/viselica/word.txt", terminal_quit);
+  const auto ru = game::option_text("-h", true, "/opt/g/share/games/viselica/word.txt", terminal_quit);
   ASSERT_TRUE(ru);
   EXPECT_EQ(ru->rfind("Использование: viselica [-h | --help | --version]\n", 0), 0U);
   EXPECT_NE(ru->find("с игрой:\n  /opt/g/share/games/viselica/word.txt\n"), std::string::npos);
   EXPECT_NE(ru->find("\nКод завершения:\n  0  "), std::string::npos);
 
   // In a Windows console window: the sample beside the exe, the window closed.
-  const auto window = game::spravka("--help", false, "C:\\g\\word.txt", terminal_quit,
+  const auto window = game::option_text("--help", false, "C:\\g\\word.txt", terminal_quit,
                                     game::Host::console_window);
   ASSERT_TRUE(window);
   EXPECT_NE(window->find("list beside\nviselica.exe:\n  C:\\g\\word.txt\n"), std::string::npos);
   EXPECT_NE(window->find("input ended or the\n     console window was closed;\n     the game's"),
             std::string::npos) << *window;
-  const auto okno = game::spravka("--help", true, "C:\\g\\word.txt", terminal_quit,
+  const auto okno = game::option_text("--help", true, "C:\\g\\word.txt", terminal_quit,
                                   game::Host::console_window);
   ASSERT_TRUE(okno);
   EXPECT_NE(okno->find("списка\nслов, лежащего рядом с viselica.exe:\n"), std::string::npos);
@@ -79,7 +79,7 @@ TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
   EXPECT_NE(ru->find(" или терминал отключился;\n"), std::string::npos) << *ru;
 
   // Where the program cannot tell its own place, the sentence ends without a path.
-  const auto unknown = game::spravka("--help", false, "", terminal_quit);
+  const auto unknown = game::option_text("--help", false, "", terminal_quit);
   ASSERT_TRUE(unknown);
   EXPECT_NE(unknown->find("installed with\nthe game.\n\nEvery key"), std::string::npos);
 }
@@ -113,7 +113,7 @@ TEST(Spravka, HelpNamesTheQuitKeyThatPlays) {
     for (const game::Host host : {game::Host::terminal, game::Host::console_window}) {
       SCOPED_TRACE(c.quit.name + (c.russian ? " ru" : " en") +
                    (host == game::Host::terminal ? " terminal" : " window"));
-      const auto text = game::spravka("--help", c.russian, "/x", c.quit, host);
+      const auto text = game::option_text("--help", c.russian, "/x", c.quit, host);
       ASSERT_TRUE(text);
       EXPECT_NE(text->find(c.sentence), std::string::npos) << *text;
       EXPECT_EQ(text->substr(text->size() - std::string(c.status).size()), c.status) << *text;
@@ -137,7 +137,7 @@ TEST(Spravka, HelpNamesTheQuitKeyThatPlays) {
 
 TEST(Spravka, VersionIsTheNameTheVersionAndTheLicence) {
   for (const bool russian : {false, true}) {
-    const auto text = game::spravka("--version", russian, "", terminal_quit);
+    const auto text = game::option_text("--version", russian, "", terminal_quit);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->rfind("viselica " VISELICA_TEST_VERSION "\n", 0), 0U) << *text;
     EXPECT_NE(text->find("MIT"), std::string::npos) << *text;
