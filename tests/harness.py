@@ -748,9 +748,10 @@ TTY_PROMPT = utf8(PROMPT)  # as a UTF-8 terminal shows it
 #   fg, bg      a session led by this script, as a job-control shell is, with
 #               the game in a process group of its own, in the foreground or
 #               in the background; this script reports the game's pid and then
-#               its wait status on descriptor argv[2]
+#               its wait status on descriptor argv[2]; SIGUSR1 makes it take
+#               the terminal back from the game
 # argv[3] lists signals to ignore, or "-"; "close-stdout" among them closes
-# standard output instead. The game's environment comes as JSON in
+# standard output instead, and "block-" before a name holds that signal off. The game's environment comes as JSON in
 # VISELICA_ENV: this script runs in a locale Python knows.
 LAUNCHER = r"""
 import fcntl, json, os, resource, signal, sys, termios
@@ -766,6 +767,8 @@ def become_game():
     for name in ignore.split(","):
         if name == "close-stdout":
             os.close(1)
+        elif name.startswith("block-"):
+            signal.pthread_sigmask(signal.SIG_BLOCK, [getattr(signal, name[6:])])
         elif name != "-":
             signal.signal(getattr(signal, name), signal.SIG_IGN)
     for fd in (tty, report):
@@ -789,16 +792,19 @@ try:
         os.tcsetpgrp(tty, pid)
 except OSError:
     pass  # the child did it first, or is gone
+# SIGUSR1 takes the terminal back, as a shell does once its job has stopped.
+signal.signal(signal.SIGUSR1, lambda *_: os.tcsetpgrp(tty, os.getpgrp()))
 os.write(report, b"%d\n" % pid)
 os.write(report, b"%d\n" % os.waitpid(pid, 0)[1])
 """
 
 
 class Game:
-    """One run of the game under the launcher; `pid` is the game's own."""
+    """One run of the game under the launcher; `pid` is the game's own, or
+    that of `prefix` (a command the game runs under, as strace)."""
 
     def __init__(self, test, terminal, mode="leader", stdin="tty", stdout="tty",
-                 ignore="-", env=None, words=WORD_LIST, stderr=None):
+                 ignore="-", env=None, words=WORD_LIST, stderr=None, prefix=()):
         self.test, self.terminal, self.mode = test, terminal, mode
         self.folder = folder(test, prefix="viselica-hostile-")
         with open(os.path.join(self.folder, "word.txt"), "wb") as f:
@@ -816,7 +822,7 @@ class Game:
         tty = terminal.follower
         # The launcher makes its own session: it is no group leader when it starts.
         self.process = subprocess.Popen(
-            [sys.executable, "-c", LAUNCHER, str(tty), str(report_w), ignore, VISELICA],
+            [sys.executable, "-c", LAUNCHER, str(tty), str(report_w), ignore, *prefix, VISELICA],
             cwd=self.folder, env=launcher_env, pass_fds=(tty, report_w),
             stdin=tty if stdin == "tty" else stdin, stdout=tty if stdout == "tty" else stdout,
             stderr=self.err_file if stderr is None else stderr)

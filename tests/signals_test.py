@@ -112,6 +112,72 @@ class Background(unittest.TestCase):
                 self.assertEqual(terminal.settings(), terminal.before)
 
 
+    def test_started_in_the_background_with_sigttou_ignored_or_held_off(self):
+        """No stop can come for the write, and the kernel lets it through: the
+        board goes out, as any writer's text would, and the game stops at its
+        first key read instead of spinning, its terminal's settings untouched."""
+        for ignore in ("SIGTTOU", "block-SIGTTOU"):
+            for tostop in (False, True):
+                with self.subTest(ignore=ignore, tostop=tostop):
+                    terminal = Terminal(self)
+                    if tostop:
+                        terminal.set_flag(termios.TOSTOP)
+                    game = Game(self, terminal, mode="bg", ignore=ignore)
+                    game.until(lambda: state_of(game.pid) == "T",
+                               "the game did not stop in the background")
+                    self.assertIsNotNone(terminal.wait_output(
+                        lambda shown, _: harness.TTY_PROMPT in shown), terminal.output())
+                    self.assertEqual(terminal.settings(), terminal.before)
+
+
+class LostForeground(unittest.TestCase):
+    def test_raw_mode_is_undone_when_the_terminal_is_taken_meanwhile(self):
+        """A SIGCONT from outside lets a stopped game go on before its shell
+        has taken the terminal back; the shell takes it while the game sets
+        raw mode (held there by strace). The game then stops at its key read
+        with the terminal as the shell had it, not raw."""
+        strace = shutil.which("strace")
+        if strace is None:
+            self.skipTest("needs strace to hold a call of the game's")
+        numbers = {"x86_64": ("16", "14", ("62", "0")),
+                   "aarch64": ("29", "135", ("129", "63"))}.get(os.uname().machine)
+        if numbers is None:
+            self.skipTest("needs the numbers of ioctl, rt_sigprocmask, kill and read here")
+        ioctl, sigprocmask, key_read = numbers
+        terminal = Terminal(self)
+        game_env = dict(os.environ, LC_ALL="C.UTF-8",
+                        ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        # Every ioctl held 0.3 s before it is made.
+        game = Game(self, terminal, mode="fg", env=game_env,
+                    prefix=[strace, "-qq", "-o", "/dev/null", "-e", "trace=ioctl",
+                            "-e", "inject=ioctl:delay_enter=300000"])
+        pid = harness.poll(self, lambda: harness.child(game.pid), "strace started no game")
+        game.until(terminal.is_raw, "the game never made its keys raw")
+
+        def call():
+            try:
+                with open(f"/proc/{pid}/syscall") as f:
+                    return f.read().split()[:3]
+            except OSError:
+                return []
+
+        def setting_modes():
+            return call() == [ioctl, "0x0", "0x5402"]  # ioctl(0, TCSETS)
+
+        os.kill(pid, signal.SIGTSTP)
+        # Stopped where the stop is let in, the terminal given back before.
+        game.until(lambda: state_of(pid) in ("T", "t") and call()[:1] == [sigprocmask]
+                   and not terminal.is_raw(), "the game did not stop with its terminal given back")
+        os.kill(pid, signal.SIGCONT)
+        game.until(setting_modes, "the game did not set raw mode again")
+        os.kill(game.process.pid, signal.SIGUSR1)  # the shell takes the terminal
+        game.until(lambda: not setting_modes(), "raw mode was never set")
+        terminal.type("о")
+        game.until(lambda: state_of(pid) in ("T", "t") and call()[:1] in ([n] for n in key_read),
+                   "the game did not stop at its key read")
+        self.assertEqual(terminal.settings(), terminal.before)
+
+
 class OrphanedStop(unittest.TestCase):
     def test_a_stop_the_kernel_drops_leaves_the_terminal_alone(self):
         """The game leads its session, so its group is orphaned and the kernel

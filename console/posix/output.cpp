@@ -283,11 +283,13 @@ bool write_out(const char* data, std::size_t size) {
   // Started in the background, the game stops before its first write to the
   // terminal, as a writer does under "stty tostop": fg then sends SIGCONT.
   // In a group whose stops the kernel drops, the write fails as it would.
+  // Where SIGTTOU is ignored or held off, no stop can come, and the kernel
+  // lets a writer's text through: so does the game.
   // A game loses its terminal's foreground only while it is stopped (a shell
   // takes the terminal back then), so it is asked again only after SIGCONT.
   if (output.tty && output.foreground_at != posix::continues()) {
     const int seen = posix::continues();
-    while (!posix::in_foreground(output.fd)) {
+    while (!posix::in_foreground(output.fd) && posix::stops_on_output()) {
       if (posix::waits_bounded() || posix::group_orphaned()) {
         output.error = EIO;
         return false;

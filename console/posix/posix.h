@@ -71,6 +71,9 @@ void make_stop();
 // Whether the game's process group is orphaned: no member has its parent in
 // another group of the same session, so the kernel drops every stop.
 bool group_orphaned();
+// Whether a write to the terminal from the background stops the game: not
+// where SIGTTOU is ignored or held off, and the kernel lets the write through.
+bool stops_on_output();
 
 // Every caught signal held off, for a test and its wait (ppoll's mask then
 // lets them in); the mask as it was is put in `old`.

@@ -294,6 +294,14 @@ bool group_orphaned() {
   return orphaned;
 }
 
+bool stops_on_output() {
+  struct sigaction action {};
+  sigset_t held;
+  if (sigaction(SIGTTOU, nullptr, &action) != 0 || sigprocmask(SIG_BLOCK, nullptr, &held) != 0)
+    return true;
+  return action.sa_handler != SIG_IGN && sigismember(&held, SIGTTOU) == 0;
+}
+
 void make_stop() {
   if (stop_asked == 0) return;
   stop_asked = 0;

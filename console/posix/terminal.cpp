@@ -162,6 +162,10 @@ void put_original() {
 void put_raw() {
   if (term.wanted == 0 || !in_foreground(STDIN_FILENO)) return;
   if (set_modes(term.raw)) term.applied = 1;
+  // A shell may take the terminal back between the check and the change (a
+  // SIGCONT from outside came before it had): raw mode goes again, and the
+  // key read stops the game with the terminal as the shell has it.
+  if (!in_foreground(STDIN_FILENO)) put_original();
   arrival.queued = 0;  // the bytes counted may have gone to another reader meanwhile
 }
 
