@@ -12,9 +12,10 @@ if [ "${1:-}" = test ]; then
   need="$need ncurses-bin ncurses-base"
   # The Windows game: cross-built, then tested under wine (zip for its package).
   need="$need g++-mingw-w64-x86-64 wine wine64"
-  # The web page: compiled with emscripten, played in headless Chromium; DejaVu
-  # gives the page's own text a Cyrillic font there.
-  need="$need emscripten chromium fonts-dejavu-core"
+  # The web page: compiled with emscripten, played in headless Chromium, in
+  # Firefox ESR and in WebKitGTK (WebKitWebDriver's MiniBrowser, on an Xvfb
+  # display); DejaVu gives the page's own text a Cyrillic font there.
+  need="$need emscripten chromium fonts-dejavu-core firefox-esr webkit2gtk-driver xvfb"
   command -v npm >/dev/null 2>&1 || need="$need nodejs npm"
 fi
 
@@ -32,8 +33,9 @@ if [ -n "$missing" ]; then
   DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing
 fi
 
-# The page's terminal and the browser driver, at the versions package-lock.json
-# pins; installed again only when the lock has changed since.
+# The page's terminal, the browser drivers, the static server and Lighthouse,
+# at the versions package-lock.json pins; installed again only when the lock
+# has changed since.
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = test ] && ! cmp -s package-lock.json node_modules/.installed-lock 2>/dev/null; then
   npm ci >&2

@@ -84,15 +84,26 @@ tidy() {
   run-clang-tidy -p build/default -quiet 'console/|words/|game/|tests/'
 }
 
+# Every process a test starts inherits this mark, so that a browser, driver
+# or display left behind is known as this run's, whoever else runs them.
+VISELICA_TEST_RUN="$$-$(date +%s)"
+export VISELICA_TEST_RUN
+
 # left_behind: fails, naming them, if processes run a program of the build
-# trees (every test ends the games it starts; one left would spin or hang on
-# a CI machine for good).
+# trees, or a browser, browser driver or X display that this run started
+# (every test ends the games and browsers it starts; one left would spin or
+# hang on a CI machine for good).
 left_behind() {
   root="$(pwd)/build/"
   left=""
   for proc in /proc/[0-9]*; do
     exe=$(readlink "$proc/exe" 2>/dev/null) || continue
-    case $exe in "$root"*) left="$left ${proc#/proc/}" ;; esac
+    case $exe in
+      "$root"*) left="$left ${proc#/proc/}" ;;
+      */chromium | */chrome | */firefox* | */WebKit* | */MiniBrowser | */Xvfb)
+        tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qx "VISELICA_TEST_RUN=$VISELICA_TEST_RUN" &&
+          left="$left ${proc#/proc/}" ;;
+    esac
   done
   [ -z "$left" ] && return 0
   # shellcheck disable=SC2086

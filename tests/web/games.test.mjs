@@ -1,13 +1,16 @@
 // Whole games in the page, each byte for byte what the Linux build writes to
-// a redirected stdout for the same one-word list and keys.
+// a redirected stdout for the same one-word list and keys, in the engine
+// VISELICA_ENGINE names (chromium, firefox or webkit).
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import * as h from './harness.mjs';
 
-// [key, modifiers, the bytes the game is to read]
-const K = (key, bytes = key, mods = []) => ({ key, mods, bytes });
+// [key, modifiers, the bytes the game is to read]; `place` for a key read by
+// its place on the keyboard (Alt or Ctrl with a letter), which only a
+// driver that gives the key's physical code can press.
+const K = (key, bytes = key, mods = [], place = false) => ({ key, mods, bytes, place });
 const keys = (text) => [...text].map((ch) => K(ch, h.toCp866(ch).toString('latin1')));
 
 const games = [
@@ -22,7 +25,7 @@ const games = [
     keys: [K('ArrowLeft', '\0K'), K('ArrowUp', '\0H'), K('Home', '\0G'), K('Delete', '\0S'),
       K('F1', '\0;'), K('F12', '\0\x86'), ...keys('кошка'), K('3')] },
   { what: 'Alt with a letter gives the key\'s code whatever the layout; Ctrl-C is a key',
-    keys: [K('ф', '\0\x1e', ['Alt']), K('с', '\x03', ['Control']), K('F4', '\0k', ['Alt']),
+    keys: [K('ф', '\0\x1e', ['Alt'], true), K('с', '\x03', ['Control'], true), K('F4', '\0k', ['Alt']),
       K('ArrowLeft', '\0s', ['Control']), K('F1', '\0T', ['Shift']), ...keys('кошка'), K('3')] },
   { what: '1 plays a new game, 2 goes on with the attempts left, another key ends',
     keys: [...keys('якошка'), K('1'), ...keys('кошка'), K('2'), ...keys('ккошка'), K('x')] },
@@ -41,44 +44,64 @@ async function sameAsLinux(web, played) {
   assert.equal(web.status, linux.status);
 }
 
-describe('games in the page equal the Linux game\'s output', () => {
-  let server, browser, context;
+const engine = h.engineName;
+const noPlace = h.cannot[engine].code;
+
+describe(`games in the page in ${engine} equal the Linux game's output`, () => {
+  let server, browser;
   before(async () => {
     server = await h.serve({ '/lists/koshka.txt': list });
-    browser = await h.launch();
-    context = await browser.newContext();
+    browser = await h.launchEngine(engine);
   });
   after(async () => {
     await browser?.close();
     await server?.close();
   });
 
+  const url = () => `${server.url}?words=${encodeURIComponent('/lists/koshka.txt')}`;
+  const result = (page) => page.evaluate(() => ({
+    output: Array.from(window.viselica.output), status: window.viselica.exitStatus,
+  }));
+
   for (const game of games) {
-    test(game.what, async () => {
-      const page = await h.open(context, `${server.url}?words=${encodeURIComponent('/lists/koshka.txt')}`);
-      for (const k of game.keys) await h.press(page, k.key, k.mods);  // typed ahead
-      await h.until(page, () => window.viselica.exitStatus !== null);
-      const web = await page.evaluate(() => ({
-        output: Array.from(window.viselica.output), status: window.viselica.exitStatus,
-      }));
-      await sameAsLinux(web, game.keys);
-      assert.deepEqual(page.problems, []);
+    // Keys read by their place are left out where the driver cannot press them so.
+    const played = noPlace ? game.keys.filter((k) => !k.place) : game.keys;
+    const name = played.length < game.keys.length ? `${game.what} (but the keys read by their place)` : game.what;
+    test(name, async () => {
+      const page = await browser.open(url());
+      for (const k of played) await page.press(k.key, k.mods);  // typed ahead
+      await page.until(() => window.viselica.exitStatus !== null);
+      await sameAsLinux(await result(page), played);
+      assert.deepEqual(await page.problems, []);
+      await page.close();
+    });
+  }
+
+  if (noPlace) {
+    test(`Alt or Ctrl with a Russian letter cannot be pressed here as a keyboard would: ${noPlace}`, async () => {
+      const page = await browser.open(url());
+      await page.evaluate(() => {
+        window.seen = [];
+        window.addEventListener('keydown', (e) => window.seen.push(e.code), true);
+      });
+      await page.press('ф', ['Alt']);
+      await page.until(() => window.seen.length >= 2);
+      // Were it KeyA, this engine could play the keys above too.
+      assert.notEqual((await page.evaluate(() => window.seen))[1], 'KeyA');
       await page.close();
     });
   }
 
   test('a key pressed only after its board is shown plays the same', async () => {
-    const page = await h.open(context, `${server.url}?words=${encodeURIComponent('/lists/koshka.txt')}`);
+    const page = await browser.open(url());
     const played = [...keys('яко'), K('ArrowDown', '\0P'), ...keys('шка'), K('3')];
     for (const k of played) {
       const n = await page.evaluate(() => window.viselica.output.length);
-      await h.press(page, k.key, k.mods);
-      await h.waitForKeyWait(page, n);
+      await page.press(k.key, k.mods);
+      await page.until((m) => window.viselica.output.length > m || window.viselica.exitStatus !== null, n);
     }
-    await h.until(page, () => window.viselica.exitStatus !== null);
-    const web = await page.evaluate(() => ({
-      output: Array.from(window.viselica.output), status: window.viselica.exitStatus,
-    }));
+    await page.until(() => window.viselica.exitStatus !== null);
+    const web = await result(page);
     await sameAsLinux(web, played);
     // Every board and the end screen start with the clear: nine boards, the
     // arrow making two.

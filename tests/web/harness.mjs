@@ -1,12 +1,16 @@
 // What the browser tests share: the built site served on loopback under a
 // sub-path, headless Chromium driven by playwright-core, key presses as a
-// ЙЦУКЕН keyboard sends them, and the Linux build's output for the same game.
-// Every wait has a deadline; the server lives in this process and the
-// browser in a process group of its own, and both end with the test.
+// ЙЦУКЕН keyboard sends them, the Linux build's output for the same game,
+// and the three engines behind one small interface (Chromium, Firefox ESR
+// over WebDriver BiDi, WebKitGTK through WebKitWebDriver under Xvfb).
+// Every wait has a deadline; the server lives in this process and every
+// browser, driver and display in a process group of its own, and all end
+// with the test.
 
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { connect } from 'node:net';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { delimiter, extname, join, normalize } from 'node:path';
@@ -34,8 +38,17 @@ const types = {
 export async function serve(extra = {}) {
   const counts = new Map();
   const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const address = new URL(req.url, 'http://x');
+    const path = decodeURIComponent(address.pathname);
     counts.set(path, (counts.get(path) || 0) + 1);
+    if (path === '/frame.html') {  // a page of ?src= in a frame of ?width= by ?height= pixels
+      const q = address.searchParams;
+      const quote = (t) => t.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      res.end(`<!doctype html><body style="margin:0;background:#333"><iframe src="${quote(q.get('src'))}" ` +
+        `style="display:block;border:0;width:${Number(q.get('width'))}px;height:${Number(q.get('height'))}px"></iframe>`);
+      return;
+    }
     if (path in extra) {
       const body = extra[path];
       if (typeof body === 'number') { res.writeHead(body); res.end(); return; }
@@ -126,17 +139,20 @@ export async function httpServer(folder) {
   }
 }
 
-// Debian's chromium, or the one VISELICA_CHROMIUM names.
-export function chromiumPath() {
-  if (process.env.VISELICA_CHROMIUM) return process.env.VISELICA_CHROMIUM;
+// The first of `names` on PATH.
+function onPath(names, variable) {
+  if (process.env[variable]) return process.env[variable];
   for (const dir of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    for (const name of names) {
       const path = join(dir, name);
       if (existsSync(path)) return path;
     }
   }
-  throw new Error('no chromium on PATH (set VISELICA_CHROMIUM)');
+  throw new Error(`no ${names[0]} on PATH (set ${variable})`);
 }
+
+// Debian's chromium, or the one VISELICA_CHROMIUM names.
+export const chromiumPath = () => onPath(['chromium', 'chromium-browser', 'google-chrome'], 'VISELICA_CHROMIUM');
 
 const chromiumOptions = () => ({
   executablePath: chromiumPath(),
@@ -285,4 +301,266 @@ export function toCp866(text) {
     if (ch.charCodeAt(0) < 0x80) return ch.charCodeAt(0);
     throw new Error(`not in CP866: ${ch}`);
   }));
+}
+
+// ---- the three engines ----------------------------------------------------------------
+//
+// launchEngine(name) gives { name, version, open(url, options), close() };
+// open gives a page with evaluate(fn, arg), press(key, mods), until(fn,
+// arg, ms) and close(). options: { width, height } for the window's inner
+// size (a phone's with touch: true, in Chromium alone), board: false for a
+// page that shows no board.
+
+export const engineName = process.env.VISELICA_ENGINE || 'chromium';
+
+// What an engine's driver cannot deliver as a keyboard would; a test that
+// needs it says so by name, and checks that the driver still cannot.
+export const cannot = {
+  chromium: {},
+  firefox: {
+    code: 'WebDriver BiDi key actions carry no physical key: a Cyrillic letter comes with code "", ' +
+      'so Alt or Ctrl with it has no place on the keyboard',
+  },
+  webkit: {
+    code: 'WebKitWebDriver sends a Cyrillic letter with Alt or Ctrl as key and code "Unidentified"',
+  },
+};
+
+// A process in a group of its own, ended (SIGTERM, then SIGKILL 5 s later) by stop().
+function spawnGroup(command, args, options = {}) {
+  const child = spawn(command, args, { detached: true, ...options });
+  child.on('error', () => {});
+  const stop = () => new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) { resolve(); return; }
+    const timer = setTimeout(() => { try { process.kill(-child.pid, 'SIGKILL'); } catch {} }, 5000);
+    child.once('close', () => { clearTimeout(timer); resolve(); });
+    try { process.kill(-child.pid, 'SIGTERM'); } catch { clearTimeout(timer); resolve(); }
+  });
+  // Should the test itself end first.
+  const kill = () => { try { process.kill(-child.pid, 'SIGKILL'); } catch {} };
+  process.once('exit', kill);
+  return { child, stop: () => stop().finally(() => process.removeListener('exit', kill)) };
+}
+
+// Resolves with the first match of `pattern` in what `stream` says, within `ms`.
+function said(stream, pattern, ms, what) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`${what}: nothing in ${ms / 1000} s (${text})`)), ms);
+    stream.on('data', (b) => {
+      text += b;
+      const m = pattern.exec(text);
+      if (m) { clearTimeout(timer); resolve(m); }
+    });
+    stream.on('end', () => { clearTimeout(timer); reject(new Error(`${what}: ended (${text})`)); });
+  });
+}
+
+// Polls `test` in the page every 20 ms until it is true; fails after `ms`.
+async function poll(evaluate, test, arg, ms) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    if (await evaluate(test, arg)) return;
+    if (Date.now() > deadline) throw new Error(`not so within ${ms / 1000} s: ${test}`);
+    await new Promise((resolve) => { setTimeout(resolve, 20); });
+  }
+}
+
+const boardShown = () => window.viselica && (window.viselica.output.length > 0 || window.viselica.exitStatus !== null);
+
+async function chromiumEngine() {
+  const browser = await launch();
+  return {
+    name: 'chromium',
+    version: browser.version(),
+    async open(url, options = {}) {
+      const context = await browser.newContext({
+        ...(options.width ? { viewport: { width: options.width, height: options.height } } : {}),
+        ...(options.touch ? { isMobile: true, hasTouch: true, deviceScaleFactor: 2 } : {}),
+      });
+      const page = await context.newPage();
+      page.setDefaultTimeout(20000);
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(String(e)));
+      await page.goto(url, { waitUntil: 'load' });
+      const it = {
+        problems,
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        press: (key, mods) => press(page, key, mods),
+        until: (fn, arg, ms = 20000) => until(page, fn, arg, ms),
+        reload: async () => { await page.reload(); await it.until(boardShown); },
+        close: () => context.close(),
+      };
+      if (options.board !== false) await it.until(boardShown);
+      return it;
+    },
+    close: () => browser.close(),
+  };
+}
+
+async function firefoxEngine() {
+  const puppeteer = require('puppeteer-core');
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: onPath(['firefox-esr', 'firefox'], 'VISELICA_FIREFOX'),
+    headless: true,
+    timeout: 60000,
+    protocolTimeout: 60000,
+  });
+  // puppeteer presses a key by its name, modifiers held down around it.
+  const mod = { Alt: 'Alt', Control: 'Control', Shift: 'Shift' };
+  return {
+    name: 'firefox',
+    version: await browser.version(),
+    async open(url, options = {}) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      page.setDefaultTimeout(20000);
+      // Errors the page leaves unhandled, as the page itself sees them:
+      // Firefox's driver also reports the rejections the page handles (the
+      // end of each run of the game is one, emscripten's ExitStatus).
+      await page.evaluateOnNewDocument(() => {
+        window.unhandled = [];
+        const judge = (e, what) => setTimeout(() => { if (!e.defaultPrevented) window.unhandled.push(String(what)); });
+        window.addEventListener('error', (e) => judge(e, e.error || e.message), true);
+        window.addEventListener('unhandledrejection', (e) => judge(e, e.reason), true);
+      });
+      if (options.width) await page.setViewport({ width: options.width, height: options.height });
+      await page.goto(url, { waitUntil: 'load' });
+      const it = {
+        get problems() { return page.evaluate(() => window.unhandled); },
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        async press(key, mods = []) {
+          for (const m of mods) await page.keyboard.down(mod[m]);
+          await page.keyboard.press(key);
+          for (const m of [...mods].reverse()) await page.keyboard.up(mod[m]);
+        },
+        until: (fn, arg, ms = 20000) => poll(it.evaluate, fn, arg, ms),
+        reload: async () => { await page.reload(); await it.until(boardShown); },
+        close: () => context.close(),
+      };
+      if (options.board !== false) await it.until(boardShown);
+      return it;
+    },
+    close: () => browser.close(),
+  };
+}
+
+// WebKitGTK: MiniBrowser started by WebKitWebDriver on an Xvfb display of
+// its own, driven by selenium-webdriver. MiniBrowser's window has a toolbar
+// and a least width, so a page at a given size is shown in a frame of that
+// size, the test's scripts and keys going to the frame.
+async function webkitEngine() {
+  const { Builder, Key } = require('selenium-webdriver');
+  const xvfb = spawnGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  xvfb.child.stderr.resume();
+  let driverProcess = null;
+  let session = null;
+  const end = async () => {
+    if (session) await Promise.race([session.quit().catch(() => {}), new Promise((r) => { setTimeout(r, 10000); })]);
+    await driverProcess?.stop();
+    await xvfb.stop();
+  };
+  try {
+    const display = (await said(xvfb.child.stdio[3], /^(\d+)\n/, 30000, 'Xvfb'))[1];
+    // A free port, taken by the driver right after.
+    const port = await new Promise((resolve, reject) => {
+      const probe = createServer();
+      probe.on('error', reject);
+      probe.listen(0, '127.0.0.1', () => { const p = probe.address().port; probe.close(() => resolve(p)); });
+    });
+    driverProcess = spawnGroup('WebKitWebDriver', [`--port=${port}`],
+      { env: { ...process.env, DISPLAY: `:${display}` }, stdio: ['ignore', 'pipe', 'pipe'] });
+    driverProcess.child.stderr.resume();
+    driverProcess.child.stdout.resume();
+    // It says nothing when ready: its port answers.
+    const deadline = Date.now() + 30000;
+    for (;;) {
+      const open = await new Promise((resolve) => {
+        const socket = connect(port, '127.0.0.1', () => { socket.destroy(); resolve(true); });
+        socket.on('error', () => resolve(false));
+      });
+      if (open) break;
+      if (driverProcess.child.exitCode !== null || Date.now() > deadline) throw new Error('WebKitWebDriver did not start');
+      await new Promise((resolve) => { setTimeout(resolve, 50); });
+    }
+    session = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': {
+        binary: process.env.VISELICA_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+        args: ['--automation'],
+      },
+    }).build();
+    await session.manage().setTimeouts({ script: 20000, pageLoad: 30000 });
+  } catch (e) {
+    await end();
+    throw e;
+  }
+  const version = (await session.getCapabilities()).get('browserVersion');
+  const keys = {
+    Enter: Key.ENTER, Escape: Key.ESCAPE, Backspace: Key.BACK_SPACE, Tab: Key.TAB,
+    ArrowLeft: Key.ARROW_LEFT, ArrowUp: Key.ARROW_UP, ArrowRight: Key.ARROW_RIGHT, ArrowDown: Key.ARROW_DOWN,
+    Home: Key.HOME, End: Key.END, PageUp: Key.PAGE_UP, PageDown: Key.PAGE_DOWN, Insert: Key.INSERT,
+    Delete: Key.DELETE, Alt: Key.ALT, Control: Key.CONTROL, Shift: Key.SHIFT,
+  };
+  for (let n = 1; n <= 12; n++) keys[`F${n}`] = Key[`F${n}`];
+  // One page at a time: the session's window.
+  return {
+    name: 'webkit',
+    version,
+    async open(url, options = {}) {
+      await session.switchTo().defaultContent();
+      if (options.width) {
+        await session.manage().window().setRect({ x: 0, y: 0, width: options.width + 200, height: options.height + 200 });
+        const frame = new URL('/frame.html', url);
+        frame.search = new URLSearchParams({ src: url, width: options.width, height: options.height });
+        await session.get(frame.href);
+        await session.switchTo().frame(0);
+      } else {
+        await session.get(url);
+      }
+      const evaluate = (fn, arg) => session.executeScript(`return (${fn}).apply(null, arguments)`, arg);
+      // Errors the page leaves unhandled from here on (the driver reports none).
+      const record = () => evaluate(() => {
+        window.unhandled = [];
+        const judge = (e, what) => setTimeout(() => { if (!e.defaultPrevented) window.unhandled.push(String(what)); });
+        window.addEventListener('error', (e) => judge(e, e.error || e.message), true);
+        window.addEventListener('unhandledrejection', (e) => judge(e, e.reason), true);
+      });
+      await record();
+      const it = {
+        get problems() { return evaluate(() => window.unhandled); },
+        evaluate,
+        async press(key, mods = []) {
+          let actions = session.actions();
+          for (const m of mods) actions = actions.keyDown(keys[m]);
+          actions = actions.sendKeys(keys[key] || key);
+          for (const m of [...mods].reverse()) actions = actions.keyUp(keys[m]);
+          await actions.perform();
+        },
+        until: (fn, arg, ms = 20000) => poll(evaluate, fn, arg, ms),
+        reload: async () => {
+          await evaluate(() => { location.reload(); });
+          // The old page's state goes with it: wait for the new one's board.
+          await poll(evaluate, () => window.unhandled === undefined && document.readyState === 'complete', undefined, 20000);
+          await record();
+          await it.until(boardShown);
+        },
+        close: async () => {
+          await session.switchTo().defaultContent();
+          await session.get('about:blank');
+        },
+      };
+      if (options.board !== false) await it.until(boardShown);
+      return it;
+    },
+    close: end,
+  };
+}
+
+export function launchEngine(name = engineName) {
+  const engines = { chromium: chromiumEngine, firefox: firefoxEngine, webkit: webkitEngine };
+  if (!engines[name]) throw new Error(`no engine ${name}`);
+  return engines[name]();
 }

@@ -1,0 +1,119 @@
+// The page in the engine VISELICA_ENGINE names (chromium, firefox or
+// webkit), where its CSS and storage differ most between engines: the
+// layout at phone and desktop sizes with the on-screen keyboard on, a long
+// word widening the terminal, a list by link that fails and the button that
+// plays on, and a damaged kept list dropped.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import * as h from './harness.mjs';
+
+const engine = h.engineName;
+
+const lastScreen = (page) => page.evaluate(() => {
+  const text = new TextDecoder('ibm866').decode(Uint8Array.from(window.viselica.output));
+  return text.slice(text.lastIndexOf('\x1b[H\x1b[2J') + 7);
+});
+
+describe(`the page in ${engine}`, () => {
+  let server, browser;
+  before(async () => {
+    server = await h.serve({
+      '/lists/koshka.txt': h.toCp866('кошка\n'),
+      '/lists/long.txt': h.toCp866(`${'д'.repeat(30)}\n`),
+      '/lists/missing.txt': 404,
+    });
+    browser = await h.launchEngine(engine);
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  for (const [width, height] of [[390, 844], [844, 390], [1024, 768], [1280, 800]]) {
+    const phone = width < 1000;
+    test(`at ${width}x${height}${phone ? ' with the on-screen keyboard' : ''}: no sideways scroll, ` +
+      `${phone ? 'letters of 14 px and more, the board and the keyboard in view' : 'large letters'}`, async () => {
+      const page = await browser.open(`${server.url}?words=/lists/koshka.txt`, { width, height });
+      const m = await page.evaluate(async (on) => {
+        if (on) document.getElementById('show-keyboard').click();
+        const terminal = window.viselica.terminal;
+        await new Promise((done) => terminal.write('', done));
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
+        const keyboard = document.getElementById('keyboard').getBoundingClientRect();
+        return {
+          fontSize: terminal.options.fontSize,
+          drawn: parseFloat(getComputedStyle(document.querySelector('.xterm-rows')).fontSize),
+          cellWidth: screen.width / terminal.cols,
+          boardBottom: screen.top + screen.height * 12 / terminal.rows,
+          screenRight: screen.right,
+          keyboard: { bottom: keyboard.bottom, right: keyboard.right, height: keyboard.height },
+          scrollWidth: document.documentElement.scrollWidth,
+          innerWidth, innerHeight,
+        };
+      }, phone);
+      assert.equal(m.innerWidth, width);
+      assert.ok(m.scrollWidth <= m.innerWidth, `the page is ${m.scrollWidth} px wide`);
+      assert.ok(m.screenRight <= m.innerWidth, `the terminal ends at ${m.screenRight} px`);
+      assert.ok(Math.abs(m.drawn - m.fontSize) < 0.01, `drawn at ${m.drawn} px, not ${m.fontSize} px`);
+      assert.ok(Math.abs(m.cellWidth - m.fontSize * 0.602) < 0.5, `cells ${m.cellWidth} px at ${m.fontSize} px`);
+      if (phone) {
+        assert.ok(m.fontSize >= 14, `letters of ${m.fontSize} px`);
+        assert.ok(m.keyboard.height > 100, 'no on-screen keyboard');
+        assert.ok(m.boardBottom <= m.innerHeight, `the board ends at ${m.boardBottom} px`);
+        assert.ok(m.keyboard.bottom <= m.innerHeight && m.keyboard.right <= m.innerWidth,
+          `the keyboard ends at ${m.keyboard.right}, ${m.keyboard.bottom} px`);
+      } else {
+        assert.ok(m.fontSize >= 20, `letters of ${m.fontSize} px`);
+      }
+      assert.deepEqual(await page.problems, []);
+      await page.close();
+    });
+  }
+
+  test('a word longer than the 40 columns widens the terminal before its board is drawn', async () => {
+    const page = await browser.open(`${server.url}?words=/lists/long.txt`, { width: 390, height: 844 });
+    const m = await page.evaluate(async () => {
+      const terminal = window.viselica.terminal;
+      await new Promise((done) => terminal.write('', done));
+      return { cols: terminal.cols, line: terminal.buffer.active.getLine(9).translateToString(true),
+        wide: document.documentElement.scrollWidth > innerWidth };
+    });
+    assert.deepEqual(m, { cols: 49, line: `Угаданные символы: ${'*'.repeat(30)}`, wide: false });
+    await page.close();
+  });
+
+  test('a list by link that fails is told, and the button plays on the built-in list', async () => {
+    const page = await browser.open(`${server.url}?words=/lists/missing.txt`, { board: false });
+    await page.until(() => !document.getElementById('fallback').hidden);
+    assert.match(await page.evaluate(() => document.getElementById('notice').textContent),
+      /\/lists\/missing\.txt: сервер вернул ошибку 404\.$/);
+    await page.evaluate(() => document.getElementById('fallback-button').click());
+    await page.until(() => window.viselica.output.length > 0);
+    assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/);
+    assert.equal(await page.evaluate(() => document.getElementById('list-name').textContent), 'Список: встроенный.');
+    await page.close();
+  });
+
+  test('a kept list that is damaged is dropped with a line that says so, and the built-in list plays', async () => {
+    const page = await browser.open(server.url);
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open('viselica', 1);
+      open.onsuccess = () => {
+        const tx = open.result.transaction('lists', 'readwrite');
+        tx.objectStore('lists').put({ name: 'x.txt', bytes: -1 }, 'own');
+        tx.oncomplete = () => { open.result.close(); resolve(); };
+        tx.onerror = () => reject(tx.error);
+      };
+      open.onerror = () => reject(open.error);
+    }));
+    await page.reload();
+    assert.match(await page.evaluate(() => document.getElementById('notice').textContent),
+      /Сохранённый в браузере список слов оказался повреждён и удалён/);
+    assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/);
+    assert.deepEqual(await page.problems, []);
+    await page.close();
+  });
+});
