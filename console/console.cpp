@@ -13,6 +13,7 @@
 
 #include "language.h"
 #include "messages.h"
+#include "list_files.h"
 #include "platform.h"
 #include "text_mode.h"
 
@@ -305,6 +306,8 @@ TextStream& TextStream::put_char(char ch) {
   if ((flags() & unitbuf) != 0 && out_buf.pubsync() == -1) setstate(badbit);
   return *this;
 }
+
+void started_as(const char* argv0) { platform::started_as(argv0); }
 
 void start() {
   if (const std::string error = platform::start(screen); !error.empty()) fail(error);

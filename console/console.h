@@ -22,6 +22,11 @@ namespace console {
 // at start stay ignored. Call once before any other console operation.
 void start();
 
+// main's argv[0], from which a system that cannot tell the program's path
+// otherwise finds the sample list installed beside it (--help names it
+// before start): first thing of all.
+void started_as(const char* argv0);
+
 // Blanks the screen and puts the cursor top-left, on the controlling terminal
 // when standard output goes elsewhere (only while the game is in the
 // terminal's foreground); does nothing without a terminal.

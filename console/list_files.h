@@ -34,4 +34,9 @@ void close_list(int fd);
 // tell where it is.
 std::string sample_list();
 
+// main's argv[0], kept for sample_list where the system cannot tell the
+// program's path otherwise (and argv[0] with PATH must do): before anything
+// else.
+void started_as(const char* argv0);
+
 }  // namespace console::platform

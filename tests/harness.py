@@ -282,15 +282,21 @@ def state_of(pid):
         return None
 
 
+# The numbers of the waits' system calls, x86-64 and arm64: ppoll, and
+# pselect6, where a build from POSIX calls alone waits.
+PPOLL = {"x86_64": "271", "aarch64": "73"}.get(os.uname().machine)
+PSELECT = {"x86_64": "270", "aarch64": "72"}.get(os.uname().machine)
+
+
 def reading_keys(pid):
     """Whether the game blocks in its key wait: a read of descriptor 0 or the
-    wait's ppoll (x86-64 and arm64 numbers); False when it is gone."""
+    wait's ppoll or pselect; False when it is gone."""
     try:
         with open(f"/proc/{pid}/syscall") as f:
             call = f.read().split()
     except (FileNotFoundError, ProcessLookupError):
         return False
-    return len(call) > 1 and (call[0] in ("271", "73") or call[0] in ("0", "63") and call[1] == "0x0")
+    return len(call) > 1 and (call[0] in (PPOLL, PSELECT) or call[0] in ("0", "63") and call[1] == "0x0")
 
 
 RUNNER = runner()  # what the game runs under, such as wine for the Windows exe
@@ -578,6 +584,7 @@ class PtyGame:
         # Read from only once the game is started: no thread runs at the fork.
         self.pty = Pty(test, rows=25, columns=80, reading=False)
         self.master, slave = self.pty.master, self.pty.follower
+        self.tty = os.ttyname(slave)  # the terminal's name, by which it may be opened again
         settings = termios.tcgetattr(slave)
         if not onlcr:
             settings[1] &= ~termios.ONLCR

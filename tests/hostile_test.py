@@ -258,19 +258,19 @@ class Surroundings(unittest.TestCase):
         terminal.reader.join(DEADLINE)
         game = Game(self, terminal, stdin=subprocess.PIPE, env=dict(os.environ, TERM="xterm"))
         keys = (WORD + "1").encode("cp866") * 1000
-        ppoll = {"x86_64": "271", "aarch64": "73"}.get(os.uname().machine)
-        if ppoll is None:
-            self.skipTest("needs the number of ppoll on this machine")
+        if harness.PPOLL is None:
+            self.skipTest("needs the numbers of ppoll and pselect6 on this machine")
 
         def waiting_to_write():
             # The key wait polls standard input and its wake pipe, the output
-            # wait one descriptor alone.
+            # wait one descriptor alone; with pselect, for writing only.
             try:
                 with open(f"/proc/{game.pid}/syscall") as f:
                     call = f.read().split()
             except OSError:
                 return False
-            return len(call) > 2 and call[0] == ppoll and int(call[2], 16) == 1
+            return (len(call) > 3 and call[0] == harness.PPOLL and int(call[2], 16) == 1
+                    or call[0] == harness.PSELECT and call[2] == "0x0" and call[3] != "0x0")
 
         for key in keys:
             game.process.stdin.write(bytes([key]))

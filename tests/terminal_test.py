@@ -420,7 +420,9 @@ class Writes(unittest.TestCase):
         # writes go elsewhere).
         with open(log) as f:
             trace = f.read()
-        out = {"1"} | set(re.findall(r'^openat\(AT_FDCWD, "/proc/self/fd/1",.*= (\d+)$', trace, re.M))
+        # Opened again through /proc, or by the terminal's name.
+        out = {"1"} | set(re.findall(r'^openat\(AT_FDCWD, "(?:/proc/self/fd/1|%s)",.*= (\d+)$'
+                                     % re.escape(game.tty), trace, re.M))
         calls = ["read(0" if m.group(1) == "read" else "write(1"
                  for m in re.finditer(r"^(read|write)\((\d+),", trace, re.M)
                  if (m.group(1), m.group(2)) == ("read", "0") or

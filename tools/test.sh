@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds with g++, with clang++, for Windows and for the web page (warnings
-# are errors in all) and runs every test. Each stage is named as it starts and
-# its output is kept back unless it fails; then it is shown whole. The last
+# Builds with g++ (also from POSIX calls alone), with clang++, for Windows and
+# for the web page (warnings are errors in all) and runs every test. Each
+# stage is named as it starts and its output is kept back unless it fails;
+# then it is shown whole. The last
 # line is "N passed, N failed": every test of a ctest run counts, and every
 # other stage counts as one.
 set -u
@@ -120,6 +121,13 @@ if stage "build with g++ (default preset)" build default; then
 else
   built_default=no
   not_run "ctest --preset default" "the build failed"
+fi
+# The whole suite again on the terminal platform built from POSIX calls alone,
+# as on macOS and the BSDs: their fallbacks for Linux's own calls and /proc.
+if stage "build from POSIX calls alone (portable preset)" build portable; then
+  tests portable
+else
+  not_run "ctest --preset portable" "the build failed"
 fi
 if stage "build with clang++ (clang preset)" build clang; then
   built_clang=yes

@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -25,6 +27,52 @@
 #include "terminfo.h"
 
 namespace console::posix {
+namespace {
+
+#if !VISELICA_LINUX
+// ppoll's wait made with pselect, which lets the signals of `mask` in for the
+// wait alone in the same way: the descriptors as sets, what the sets say as
+// poll's events. What it gives up: descriptors from FD_SETSIZE on (EINVAL;
+// the game's are a few low ones), and POLLHUP and POLLERR, which a set tells
+// as readable or writable, so that the read or write that follows finds them.
+int ppoll_by_pselect(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+  fd_set in, out;
+  FD_ZERO(&in);
+  FD_ZERO(&out);
+  int top = -1;
+  bool reads = false, writes = false;
+  for (nfds_t i = 0; i < count; ++i) {
+    fds[i].revents = 0;
+    if (fds[i].fd < 0) continue;
+    if (fds[i].fd >= FD_SETSIZE) {
+      errno = EINVAL;
+      return -1;
+    }
+    if ((fds[i].events & POLLIN) != 0) {
+      FD_SET(fds[i].fd, &in);
+      reads = true;
+    }
+    if ((fds[i].events & POLLOUT) != 0) {
+      FD_SET(fds[i].fd, &out);
+      writes = true;
+    }
+    top = std::max(top, fds[i].fd);
+  }
+  const int n = ::pselect(top + 1, reads ? &in : nullptr, writes ? &out : nullptr, nullptr,
+                          timeout, mask);
+  if (n <= 0) return n;
+  int ready = 0;
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].fd < 0) continue;
+    if (FD_ISSET(fds[i].fd, &in)) fds[i].revents |= POLLIN;
+    if (FD_ISSET(fds[i].fd, &out)) fds[i].revents |= POLLOUT;
+    if (fds[i].revents != 0) ++ready;
+  }
+  return ready;
+}
+#endif
+
+}  // namespace
 
 Calls system_calls() {
   return {[](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); },
@@ -32,9 +80,13 @@ Calls system_calls() {
             return ::send(fd, data, size, flags);
           },
           [](int fd, void* data, std::size_t size) { return ::read(fd, data, size); },
+#if VISELICA_LINUX
           [](pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
             return ::ppoll(fds, count, timeout, mask);
           }};
+#else
+          ppoll_by_pselect};
+#endif
 }
 
 Calls calls = system_calls();
@@ -78,12 +130,11 @@ void open_output() {
   }
   if (!S_ISFIFO(st.st_mode) && isatty(STDOUT_FILENO) == 0) return;  // files never block
   if ((::fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0) return;  // it already does not
-  const int fd =
-      off_standard(::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const int fd = off_standard(reopen(STDOUT_FILENO, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd >= 0)
     output.fd = fd;
   else
-    output.may_block = true;  // no /proc, or not ours to open: writes block as they are
+    output.may_block = true;  // a pipe without /proc, or not ours to open: writes block as they are
 }
 
 // A closed standard descriptor is given /dev/null, so that no file the game
@@ -165,6 +216,20 @@ std::string in_locale(std::string_view utf8) {
 
 }  // namespace
 
+int reopen(int fd, int flags) {
+#if VISELICA_LINUX
+  char path[32];
+  (void)std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  if (const int again = ::open(path, flags); again >= 0) return again;
+#endif
+  // A terminal by its name. What that gives up against /proc: a pipe, which
+  // has none, is written as it is shared.
+  if (isatty(fd) != 0) {
+    if (const char* name = ::ttyname(fd)) return ::open(name, flags);
+  }
+  return -1;
+}
+
 int off_standard(int fd) {
   if (fd < 0 || fd > STDERR_FILENO) return fd;
   const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -244,6 +309,15 @@ void leave_alternate(bool for_good) {
   }
 }
 
+// A socket's write that never waits (MSG_DONTWAIT: all four BSD-born systems
+// have it), nor raises SIGPIPE where the system can say so (macOS cannot;
+// SIGPIPE is ignored all the same).
+#ifdef MSG_NOSIGNAL
+constexpr int send_flags = MSG_DONTWAIT | MSG_NOSIGNAL;
+#else
+constexpr int send_flags = MSG_DONTWAIT;
+#endif
+
 // One rule for every write: bytes taken move on; EINTR tries again; EAGAIN
 // waits for room; nothing taken with no reason given fails (EIO), since
 // there is no progress to wait for.
@@ -254,7 +328,7 @@ int write_fully(int fd, const char* data, std::size_t size, bool socket, bool ma
       if (const int error = wait_for_room(fd); error != 0) return error;
       chunk = std::min<std::size_t>(size, PIPE_BUF);  // what room means for a pipe
     }
-    const ssize_t n = socket ? calls.send(fd, data, chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
+    const ssize_t n = socket ? calls.send(fd, data, chunk, send_flags)
                              : calls.write(fd, data, chunk);
     if (n > 0) {
       data += n;
@@ -294,7 +368,14 @@ bool write_out(const char* data, std::size_t size) {
         output.error = EIO;
         return false;
       }
+      const int before = posix::continues();
       (void)::kill(0, SIGTTOU);
+      // Back with no SIGCONT: the kernel dropped the stop, so the group is
+      // orphaned after all (the judgement without /proc may miss it).
+      if (posix::continues() == before && !posix::in_foreground(output.fd)) {
+        output.error = EIO;
+        return false;
+      }
     }
     output.foreground_at = seen;
   }

@@ -11,6 +11,17 @@
 //   recode.cpp      iconv between CP866 and the locale's encoding
 //   terminfo.cpp    the terminal's clear and alternate screen
 
+// The one test of the system: Linux's own calls where they do better than
+// POSIX alone (ppoll, pipe2, /proc), unless the build asks for POSIX alone
+// (VISELICA_PORTABLE, the portable preset). Elsewhere, and there, the calls of
+// POSIX.1-2008 and of the few extensions that macOS, FreeBSD, OpenBSD and
+// NetBSD all have, each named where it is used.
+#if defined(__linux__) && !defined(VISELICA_PORTABLE)
+#define VISELICA_LINUX 1
+#else
+#define VISELICA_LINUX 0
+#endif
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -27,7 +38,8 @@ namespace console::posix {
 // ---- system calls, replaceable by a test --------------------------------------
 
 // The calls the two loops make; a test puts its own in to play EAGAIN, EINTR,
-// short and failed reads and writes.
+// short and failed reads and writes. `ppoll` is Linux's, or pselect made to
+// look like it where there is none.
 struct Calls {
   ssize_t (*write)(int fd, const void* data, std::size_t size);
   ssize_t (*send)(int fd, const void* data, std::size_t size, int flags);
@@ -126,5 +138,10 @@ void leave_alternate(bool for_good);
 // A descriptor moved off 0..2, where a program sharing them would take it
 // for its own.
 int off_standard(int fd);
+
+// `fd` opened again with `flags`, a description of the game's own whose
+// O_NONBLOCK nobody else shares: through /proc on Linux, a terminal by its
+// name elsewhere; -1 where it cannot be had.
+int reopen(int fd, int flags);
 
 }  // namespace console::posix

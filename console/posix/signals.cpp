@@ -92,18 +92,17 @@ bool ignored_at_start(int sig) {
 
 // Without SA_RESTART but for the redraws: a read of the list or a write that
 // waits returns at the signal, and the loop around it sees what came.
-void set_handler(int sig, void (*handler)(int), int flags) {
+bool set_handler(int sig, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigfillset(&action.sa_mask);
   action.sa_flags = flags;
-  sigaction(sig, &action, nullptr);
+  return sigaction(sig, &action, nullptr) == 0;
 }
 
 void record(int sig, int flags = 0) {
   if (ignored_at_start(sig)) return;  // as under nohup or trap '' INT
-  set_handler(sig, on_signal, flags);
-  sigaddset(&caught, sig);
+  if (set_handler(sig, on_signal, flags)) sigaddset(&caught, sig);
 }
 
 // Standard signals whose default action ends the process, but the faults
@@ -135,21 +134,47 @@ constexpr int faults[] = {
 // apart, so that its untouched pages keep the small variables around it from
 // spreading over pages of their own.
 constexpr std::size_t signal_stack_size = std::size_t{64} * 1024;
+// MAP_ANONYMOUS: all four BSD-born systems have it. MAP_STACK where there is
+// one (Linux, the BSDs; OpenBSD takes no other memory for a signal stack);
+// macOS has none and needs none.
+#ifdef MAP_STACK
+constexpr int stack_flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK;
+#else
+constexpr int stack_flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #endif
+#endif
+
+// The self-pipe, not blocking and closed on exec, its ends off 0..2.
+bool make_wake_pipe() {
+#if VISELICA_LINUX
+  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+#else
+  // pipe2's flags set one by one. What that gives up, an exec in another
+  // thread between the two that keeps the pipe, a game of one thread never
+  // meets.
+  if (::pipe(wake_pipe) != 0) return false;
+  for (const int fd : wake_pipe) {
+    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+      (void)::close(wake_pipe[0]);
+      (void)::close(wake_pipe[1]);
+      return false;
+    }
+  }
+#endif
+  wake_pipe[0] = off_standard(wake_pipe[0]);
+  wake_pipe[1] = off_standard(wake_pipe[1]);
+  return true;
+}
 
 }  // namespace
 
 void catch_signals(bool keys_raw) {
   sigemptyset(&caught);
-  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-    wake_pipe[0] = off_standard(wake_pipe[0]);
-    wake_pipe[1] = off_standard(wake_pipe[1]);
-  } else {
-    wake_pipe[0] = wake_pipe[1] = -1;
-  }
+  if (!make_wake_pipe()) wake_pipe[0] = wake_pipe[1] = -1;
 #ifndef VISELICA_FAULTS_TO_SANITIZER
   void* const signal_stack = ::mmap(nullptr, signal_stack_size, PROT_READ | PROT_WRITE,
-                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+                                    stack_flags, -1, 0);
   if (signal_stack != MAP_FAILED) {
     stack_t stack{};
     stack.ss_sp = signal_stack;
@@ -160,7 +185,18 @@ void catch_signals(bool keys_raw) {
   for (const int sig : faults)
     if (!ignored_at_start(sig)) set_handler(sig, on_fault, SA_ONSTACK);
   for (const int sig : ending_signals) record(sig);
+  // The real-time signals, where there are any. glibc's SIGRTMIN and SIGRTMAX
+  // ask the C library, which keeps the first few for its threads; without
+  // glibc's own calls the kernel's range stands for them, and sigaction
+  // refuses the ones kept. FreeBSD and NetBSD number them with constants;
+  // macOS and OpenBSD have none.
+#if VISELICA_LINUX
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) record(sig);
+#elif defined(__SIGRTMIN) && defined(__SIGRTMAX)
+  for (int sig = __SIGRTMIN; sig <= __SIGRTMAX; ++sig) record(sig);
+#elif defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) record(sig);
+#endif
   record(SIGHUP);
   record(SIGWINCH, SA_RESTART);
   record(SIGCONT, SA_RESTART);
@@ -236,6 +272,7 @@ namespace console::posix {
 
 namespace {
 
+#if VISELICA_LINUX
 // The stat line's parent and process group of `pid`; false when unreadable.
 bool parent_and_group(pid_t pid, pid_t& parent, pid_t& group) {
   char path[32];
@@ -259,24 +296,48 @@ bool parent_and_group(pid_t pid, pid_t& parent, pid_t& group) {
   group = static_cast<pid_t>(g);
   return true;
 }
+#endif
 
 // Whether a member of the game's process group has its parent in another
 // group of the same session: the kernel lets a stop happen only then.
 bool linked(pid_t member) {
   const pid_t parent = member == getpid() ? getppid() : -1;
-  pid_t p = parent, g = 0;
+  pid_t p = parent;
+#if VISELICA_LINUX
+  pid_t g = 0;
   if (parent < 0 && !parent_and_group(member, p, g)) return false;
+#else
+  if (parent < 0) return false;  // only the game's own parent is known
+#endif
   if (p <= 1) return false;  // init's children are never so linked
   const pid_t parent_group = getpgid(p);
   return parent_group >= 0 && parent_group != getpgrp() && getsid(p) == getsid(0);
+}
+
+// Whether the group is orphaned, from the game and its parent alone, where no
+// list of processes can be read. A parent in another session, or init after
+// the parent ended, leaves the game the only member with a parent outside,
+// linking nothing. A parent in the game's own group (a script run as a job)
+// is taken as linked by its own parent, the shell, unless the group is the
+// one the session began with (a terminal's first program and what it runs),
+// which has no group of the session above it. What that gives up against the
+// list: a job whose shell has gone while its members live on is taken as
+// linked, so a stop asked for gives the terminal back and takes it again at
+// once (the kernel drops the stop); a job run with its members spread over
+// groups by hand is not known at all.
+bool orphaned_as_far_as_known() {
+  const pid_t parent = getppid();
+  if (parent <= 1 || getpgid(parent) != getpgrp()) return true;
+  return getpgrp() == getsid(0);
 }
 
 }  // namespace
 
 bool group_orphaned() {
   if (linked(getpid())) return false;
+#if VISELICA_LINUX
   DIR* proc = opendir("/proc");
-  if (proc == nullptr) return false;  // cannot tell: take the stop as made
+  if (proc == nullptr) return orphaned_as_far_as_known();
   bool orphaned = true;
   const pid_t group = getpgrp();
   while (const dirent* entry = readdir(proc)) {
@@ -292,6 +353,9 @@ bool group_orphaned() {
   }
   closedir(proc);
   return orphaned;
+#else
+  return orphaned_as_far_as_known();
+#endif
 }
 
 bool stops_on_output() {

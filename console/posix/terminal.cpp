@@ -104,8 +104,11 @@ void start_piped_keys() {
   // Descriptor 0 itself is left as it was, for the programs that share it;
   // bytes are still taken one key at a time, so those after the last key
   // stay in the pipe for them.
-  const int fd = off_standard(::open("/proc/self/fd/0", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd < 0) return;  // no /proc: each read after a ppoll, as on a socket
+  const int fd = off_standard(reopen(STDIN_FILENO, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // No /proc: each read after a wait, as on a socket. What that gives up: a
+  // byte another reader of the pipe takes between the two leaves the read
+  // waiting for the next, deaf meanwhile to a resize or a SIGCONT.
+  if (fd < 0) return;
   key_input.fd = fd;
   key_input.poll_first = false;
 }

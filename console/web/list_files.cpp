@@ -36,6 +36,8 @@ long read_list(int fd, void* data, std::size_t size) {
 void close_list(int fd) { (void)::close(fd); }
 
 // Where page.js puts the site's word.txt.
+void started_as(const char*) {}
+
 std::string sample_list() { return "/sample/word.txt"; }
 
 }  // namespace console::platform

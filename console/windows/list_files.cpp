@@ -38,6 +38,9 @@ long read_list(int fd, void* data, std::size_t size) {
 void close_list(int fd) { (void)_close(fd); }
 
 // word.txt in the folder of the running program.
+// GetModuleFileNameW knows the program's path whatever it was started as.
+void started_as(const char*) {}
+
 std::string sample_list() {
   std::wstring self(MAX_PATH, L'\0');
   for (;;) {

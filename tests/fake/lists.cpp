@@ -90,6 +90,8 @@ void close_list(int fd) {
   if (fake::open_lists.erase(fd) == 0) (void)::close(fd);
 }
 
+void started_as(const char*) {}
+
 std::string sample_list() { return fake::platform.sample; }
 
 std::time_t time() {
