@@ -261,24 +261,13 @@ class Surroundings(unittest.TestCase):
         if harness.PPOLL is None:
             self.skipTest("needs the numbers of ppoll and pselect6 on this machine")
 
-        def waiting_to_write():
-            # The key wait polls standard input and its wake pipe, the output
-            # wait one descriptor alone; with pselect, for writing only.
-            try:
-                with open(f"/proc/{game.pid}/syscall") as f:
-                    call = f.read().split()
-            except OSError:
-                return False
-            return (len(call) > 3 and call[0] == harness.PPOLL and int(call[2], 16) == 1
-                    or call[0] == harness.PSELECT and call[2] == "0x0" and call[3] != "0x0")
-
         for key in keys:
             game.process.stdin.write(bytes([key]))
             game.process.stdin.flush()
             game.until(lambda: state_of(game.pid) == "S" and not unread(game.process.stdin),
                        f"the game did not take its key: {game.errors()!r}")
             time.sleep(0.002)
-            if waiting_to_write():
+            if waiting_to_write(game.pid):
                 break
         else:
             self.fail("the terminal never filled up")
@@ -412,18 +401,20 @@ class Surroundings(unittest.TestCase):
                 end_of_run(self, terminal)
 
 
-PPOLL = {"x86_64": "271", "aarch64": "73"}.get(os.uname().machine)
+PPOLL, PSELECT = harness.PPOLL, harness.PSELECT
 
 
 def waiting_to_write(pid):
     """Whether the game waits for room for its output: the key wait polls
-    standard input and its wake pipe, the output wait one descriptor alone."""
+    standard input and its wake pipe, the output wait one descriptor alone;
+    with pselect, for writing only."""
     try:
         with open(f"/proc/{pid}/syscall") as f:
             call = f.read().split()
     except OSError:
         return False
-    return len(call) > 2 and call[0] == PPOLL and int(call[2], 16) == 1
+    return (len(call) > 3 and call[0] == PPOLL and int(call[2], 16) == 1
+            or call[0] == PSELECT and call[2] == "0x0" and call[3] != "0x0")
 
 
 def full_pipe(test):
@@ -445,7 +436,7 @@ def full_pipe(test):
     return writer
 
 
-@unittest.skipIf(PPOLL is None, "needs the number of ppoll on this machine")
+@unittest.skipIf(PPOLL is None, "needs the numbers of ppoll and pselect6 on this machine")
 class EndingWhileStalled(unittest.TestCase):
     """Whatever stalls, an end that has come ends the game: its waits for
     room take a second from the end, all told."""

@@ -113,7 +113,7 @@ TEST_F(PosixCalls, ASignalDuringTheWaitForRoomFailsNothing) {
   };
   const std::string data = "Осталось попыток: 1";
   // Not blocking: each EAGAIN waits, the first two waits cut short. Blocking:
-  // the wait cut short lets the write be made.
+  // the write waits for a wait that sees room, since it would block unheard.
   script_ = Script{{{-1, EAGAIN}, {-1, EAGAIN}, {-1, EAGAIN}}, {}, 0};
   EXPECT_EQ(posix::write_fully(7, data.data(), data.size(), false, false), 0);
   EXPECT_EQ(script_.written, data);
@@ -121,7 +121,7 @@ TEST_F(PosixCalls, ASignalDuringTheWaitForRoomFailsNothing) {
   script_ = Script{};
   EXPECT_EQ(posix::write_fully(7, data.data(), data.size(), false, true), 0);
   EXPECT_EQ(script_.written, data);
-  EXPECT_EQ(script_.polls, 1);
+  EXPECT_EQ(script_.polls, 3);
 }
 
 TEST_F(PosixCalls, AKeyReadGoesOnAfterEagainAndEintrAndEndsAtTheEnd) {

@@ -153,9 +153,10 @@ void fill_closed_descriptors() {
 
 // ---- output ---------------------------------------------------------------------
 
-// Waits until `fd` takes bytes: 0, or the errno that ends the write. Caught
+// Waits until `fd` takes bytes: 0, or the errno that ends the write; `room`,
+// where given, tells whether it saw room or a signal cut it short. Caught
 // signals are held off from the test to the wait, which lets them in.
-int wait_for_room(int fd) {
+int wait_for_room(int fd, bool* room = nullptr) {
   pollfd p{fd, POLLOUT, 0};
   sigset_t old;
   hold_signals(old);
@@ -163,6 +164,7 @@ int wait_for_room(int fd) {
   const timespec left = wait_left();
   const int fds = calls.ppoll(&p, 1, bounded ? &left : nullptr, &old);
   const int error = errno;
+  if (room != nullptr) *room = fds > 0;
   let_signals(old);
   make_stop();
   // A stop made here left the alternate screen; the rest of the text is for it.
@@ -194,7 +196,7 @@ void write_error_line(const std::string& line) {
     socket = S_ISSOCK(st.st_mode);
     if ((S_ISFIFO(st.st_mode) || isatty(STDERR_FILENO) != 0) &&
         (::fcntl(STDERR_FILENO, F_GETFL) & O_NONBLOCK) == 0) {
-      own = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      own = reopen(STDERR_FILENO, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       if (own >= 0)
         fd = own;
       else
@@ -325,7 +327,11 @@ int write_fully(int fd, const char* data, std::size_t size, bool socket, bool ma
   while (size > 0) {
     std::size_t chunk = size;
     if (may_block) {
-      if (const int error = wait_for_room(fd); error != 0) return error;
+      // Only once a wait has seen room: a write that blocks hears no signal
+      // (a resize restarts it), and a wait that a signal cut short says
+      // nothing of room.
+      for (bool room = false; !room;)
+        if (const int error = wait_for_room(fd, &room); error != 0) return error;
       chunk = std::min<std::size_t>(size, PIPE_BUF);  // what room means for a pipe
     }
     const ssize_t n = socket ? calls.send(fd, data, chunk, send_flags)
