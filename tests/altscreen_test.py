@@ -13,6 +13,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 from harness import (DEADLINE, LAST_MENU_LINE, PROMPT, TITLE, WORD, PtyGame, Shell,  # noqa: E402
                      needs, poll, utf8)
 from harness import board_lines as board  # noqa: E402
@@ -128,15 +129,30 @@ def capability(term, name):
                           timeout=DEADLINE).stdout
 
 
-@needs("tput")
+def hexadecimal_tree(test):
+    """A terminfo folder laid out as macOS's, by the first letter's code:
+    xterm's entry as vis-hex, in 76/vis-hex."""
+    tree = harness.folder(test, prefix="viselica-terminfo-")
+    source = os.path.join(tree, "vis-hex.ti")
+    with open(source, "w") as f:
+        f.write("vis-hex|xterm in a hexadecimal folder, use=xterm,\n")
+    subprocess.run(["tic", "-o", tree, source], check=True, capture_output=True,
+                   timeout=DEADLINE)
+    os.rename(os.path.join(tree, "v"), os.path.join(tree, "76"))
+    return tree
+
+
+@needs("tput", "tic")
 class Bytes(unittest.TestCase):
     def test_alternate_screen_only_where_the_game_plays(self):
         smcup, rmcup = capability("xterm", "smcup"), capability("xterm", "rmcup")
         self.assertTrue(smcup and rmcup)
         end = utf8(LAST_MENU_LINE)
+        hexadecimal = {"TERM": "vis-hex", "TERMINFO": hexadecimal_tree(self)}
         # name, the game's settings, whether it goes to the alternate screen
         cases = [
             ("xterm", dict(env={"TERM": "xterm"}), True),
+            ("xterm from a hexadecimal folder", dict(env=hexadecimal), True),
             ("dumb", dict(env={"TERM": "dumb"}), False),
             ("vt100: a clear, no alternate screen", dict(env={"TERM": "vt100"}), False),
             ("keys piped", dict(env={"TERM": "xterm"}, keys_piped=True), False),

@@ -163,6 +163,25 @@ TEST_F(Terminfo, ExtendedNumberFormatIsRead) {
   EXPECT_EQ(clear_for("vis-wide"), "WIDE");
 }
 
+// macOS's folders are named by the first letter's code (76 for 'v', 58 for
+// 'X'); where a folder has both, the letter's is read first.
+TEST_F(Terminfo, HexadecimalFoldersAreReadToo) {
+  const fs::path dir = compile("db",
+                               "vis-hex|hex, clear=HEX, smcup=\\E[?1049h, rmcup=\\E[?1049l,\n"
+                               "Xvis|upper case, clear=UPPER,\n");
+  fs::rename(dir / "v", dir / "76");
+  fs::rename(dir / "X", dir / "58");
+  ::setenv("TERMINFO", dir.c_str(), 1);
+  EXPECT_EQ(clear_for("Xvis"), "UPPER");
+  ::setenv("TERM", "vis-hex", 1);
+  const console::Terminfo found = console::terminfo();
+  EXPECT_EQ(found.clear, "HEX");
+  EXPECT_EQ(found.enter, "\x1b[?1049h");
+  EXPECT_EQ(found.leave, "\x1b[?1049l");
+  compile("db", "vis-hex|letter, clear=LETTER,\n");
+  EXPECT_EQ(clear_for("vis-hex"), "LETTER");
+}
+
 TEST_F(Terminfo, FirstFolderWithTheEntryWins) {
   const fs::path one = compile("one", "vis-t|one, clear=ONE,\n");
   const fs::path two = compile("two", "vis-t|two, clear=TWO,\nvis-u|two, clear=U2,\n");

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "posix.h"
+
 namespace console {
 namespace {
 
@@ -162,17 +164,36 @@ const char* variable(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// The entry for `name` in the folder `dir`, under its first letter.
+// The entry for `name` in the folder `dir`: under its first letter, as
+// ncurses lays out Linux's and the BSDs' folders, or else under that
+// letter's code in two hexadecimal digits (78/xterm-256color), as it does
+// where file names ignore case: macOS's.
 Entry in_folder(const std::string& dir, const std::string& name) {
-  return read_entry(dir + '/' + name[0] + '/' + name);
+  Entry entry = read_entry(dir + '/' + name[0] + '/' + name);
+  if (entry.found) return entry;
+  static constexpr char hex[] = "0123456789abcdef";
+  const auto letter = static_cast<unsigned char>(name[0]);
+  return read_entry(dir + '/' + hex[letter >> 4] + hex[letter & 0xf] + '/' + name);
 }
 
 // The first entry for `name`: in TERMINFO, ~/.terminfo, the folders of
 // TERMINFO_DIRS (an empty one is the system's own), then the system's.
 Entry find_entry(const std::string& name) {
+#if VISELICA_LINUX
+  // Debian's ncurses, and most Linux systems'.
   static constexpr char system_dir[] = "/etc/terminfo";
   static constexpr const char* system_dirs[] = {"/etc/terminfo", "/lib/terminfo",
                                                 "/usr/share/terminfo"};
+#else
+  // macOS's own (hexadecimal folders), ncurses installed by Homebrew (Apple
+  // silicon, then Intel), by the ports of FreeBSD and OpenBSD, by NetBSD's
+  // pkgsrc. The BSDs' own databases are hashed, and read by none of this.
+  static constexpr char system_dir[] = "/usr/share/terminfo";
+  static constexpr const char* system_dirs[] = {
+      "/usr/share/terminfo", "/opt/homebrew/opt/ncurses/share/terminfo",
+      "/usr/local/opt/ncurses/share/terminfo", "/usr/local/share/terminfo",
+      "/usr/pkg/share/terminfo", "/etc/terminfo", "/lib/terminfo"};
+#endif
   Entry entry;
   if (const char* dir = variable("TERMINFO")) {
     if ((entry = in_folder(dir, name)).found) return entry;
