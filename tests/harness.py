@@ -914,6 +914,23 @@ class Game:
         return self.wait()
 
 
+ENDING_SIGNALS = ["SIGINT", "SIGQUIT", "SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM",
+                  "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGIO", "SIGPWR", "SIGSYS", "SIGABRT",
+                  "SIGTRAP", "SIGSTKFLT"]
+FAULTS = ["SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL"]
+
+
+def ending_signals():
+    """Every signal that ends the game, by name: the standard ones this
+    machine has, the faults (AddressSanitizer's to report in its builds),
+    three real-time ones, and SIGHUP, which ends it with status 1."""
+    names = ENDING_SIGNALS + ([] if sanitized() else FAULTS)
+    table = {name: getattr(signal, name) for name in names if hasattr(signal, name)}
+    table.update({"SIGRTMIN": signal.SIGRTMIN, "SIGRTMIN+3": signal.SIGRTMIN + 3,
+                  "SIGRTMAX": signal.SIGRTMAX, "SIGHUP": signal.SIGHUP})
+    return table
+
+
 def end_of_run(test, terminal):
     test.assertEqual(terminal.settings(), terminal.before, "the terminal's settings changed")
 

@@ -141,12 +141,6 @@ def flood(test, pid, rounds, *names):
     return process
 
 
-ENDING_SIGNALS = ["SIGINT", "SIGQUIT", "SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM",
-                  "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGIO", "SIGPWR", "SIGSYS", "SIGABRT",
-                  "SIGTRAP", "SIGSTKFLT"]
-FAULTS = ["SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL"]
-
-
 class Surroundings(unittest.TestCase):
     def test_output_that_fails(self):
         """A write that fails for good: the game plays on to its end, then says
@@ -215,11 +209,7 @@ class Surroundings(unittest.TestCase):
     def test_each_ending_signal_at_the_key_wait(self):
         """The terminal comes back, and the game dies of the very signal; a
         hangup ends it with status 1."""
-        names = ENDING_SIGNALS + ([] if sanitized() else FAULTS)
-        table = {name: getattr(signal, name) for name in names if hasattr(signal, name)}
-        table.update({"SIGRTMIN": signal.SIGRTMIN, "SIGRTMIN+3": signal.SIGRTMIN + 3,
-                      "SIGRTMAX": signal.SIGRTMAX})
-        for name, sig in list(table.items()) + [("SIGHUP", signal.SIGHUP)]:
+        for name, sig in harness.ending_signals().items():
             with self.subTest(name):
                 terminal = Pty(self)
                 game = Game(self, terminal)

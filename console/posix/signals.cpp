@@ -336,6 +336,10 @@ bool orphaned_as_far_as_known() {
 bool group_orphaned() {
   if (linked(getpid())) return false;
 #if VISELICA_LINUX
+  // No list where /proc does not show the game itself (none, or a folder in
+  // its place).
+  pid_t own_parent = 0, own_group = 0;
+  if (!parent_and_group(getpid(), own_parent, own_group)) return orphaned_as_far_as_known();
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return orphaned_as_far_as_known();
   bool orphaned = true;
