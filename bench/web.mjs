@@ -7,7 +7,8 @@
 //   bytes  what loading the page sends, gzip -9, file by file (goal <= 256 KiB)
 //   memory the game's heap and wasm memory after 10,000 games, against after 10
 //
-//   node bench/web.mjs [runs]        (the built site: build/web/site, or VISELICA_SITE)
+//   node bench/web.mjs [runs]        (the site built by the web-bench preset, whose page
+//                                     has the heap probe: build/web-bench/site, or VISELICA_SITE)
 // `runs` loads of each page (default 15), taken in pairs, a fresh browser
 // context for every load, so that nothing comes from a cache. The load goal
 // is judged on the median of the pairs' ratios, as the two loads of a pair
@@ -20,7 +21,7 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-process.env.VISELICA_SITE ||= join(root, 'build/web/site');
+process.env.VISELICA_SITE ||= join(root, 'build/web-bench/site');
 const h = await import(join(root, 'tests/web/harness.mjs'));
 const runs = Number(process.argv[2] || 15);
 
@@ -123,6 +124,9 @@ async function memoryAfter(browser, server, games) {
     return end.every((b, i) => out[out.length - end.length + i] === b);
   }, endScreen, 240000);
   const memory = await page.evaluate(() => window.viselica.memory());
+  if (memory.heap === null) {
+    throw new Error('the page has no heap probe: build it with the web-bench preset');
+  }
   const wins = await page.evaluate(() => new TextDecoder('ibm866').decode(
     Uint8Array.from(window.viselica.output)).split('Вы выиграли.').length - 1);
   if (wins !== games) throw new Error(`${wins} games won of ${games}`);

@@ -1,8 +1,8 @@
 // The console the game sees, the same on every platform:
-//   kept output  the bytes on their way to standard output
-//   frame        a terminal's text since its last clear, for a redraw
-//   text stream  cout: runs of CP866 text, LF as CR LF
-//   operations   start, clrscr, getch, exit, fail and the rest of console.h
+//   standard output  its one buffer, and when bytes reach it
+//   frame            a terminal's text since its last clear, for a redraw
+//   text stream      cout: runs of CP866 text, LF as CR LF
+//   operations       start, clrscr, getch, exit, fail and the rest of console.h
 #include "console.h"
 
 #include <algorithm>
@@ -22,33 +22,42 @@ namespace {
 
 platform::Screen screen;
 
-// ---- kept output ----------------------------------------------------------------
+// ---- standard output ------------------------------------------------------------
 
-// What standard output is to get, already as it is to be written. On a
-// terminal it goes out at the key wait, so that a whole board reaches the
-// screen in one write; elsewhere in whole blocks of 512 bytes, as a C
-// library's buffer writes a file, and what is left at the end.
-class Kept {
+// Standard output's one buffer: the bytes as they are to be written. When
+// they reach standard output, the whole rule:
+//   - on a terminal, at the key wait: getch writes out the board, so that it
+//     reaches the screen in one write; before that only a clear made by
+//     calls (what comes before it goes first) or a full buffer (16 KiB, a
+//     board many times over) writes anything, and a redraw, made at the key
+//     wait, goes out at once;
+//   - elsewhere (a file, a pipe), in whole blocks of 512 bytes as they fill,
+//     as a C library's buffer writes a file; the key wait writes nothing;
+//   - at every end (exit and fail, which the quit key, the end of the keys
+//     and a signal that ends the program come to as well), what is left.
+// In front of it, cout's put area holds CP866 text whose line ends are not
+// yet CR LF (at most 512 bytes; on a terminal it is handed on at every
+// insertion); beside it, the frame keeps the terminal's text since its last
+// clear, for a redraw.
+class Output {
  public:
-  void to_screen() { limit_ = screenful; }
+  void to_terminal() { terminal_ = true; }
 
-  bool append(std::string_view data) {
+  // Bytes for the terminal, already as it shows them.
+  bool keep(std::string_view data) {
     while (!data.empty() && !failed_) {
-      if (used_ == limit_ && !write_out()) break;
-      const std::size_t n = std::min(data.size(), limit_ - used_);
+      if (used_ == sizeof bytes_ && !write_out()) break;
+      const std::size_t n = std::min(data.size(), sizeof bytes_ - used_);
       std::memcpy(bytes_ + used_, data.data(), n);
       used_ += n;
       data.remove_prefix(n);
     }
-    if (used_ == block && limit_ == block) (void)write_out();
     return !failed_;
   }
 
-  // Text for a file or a pipe, each LF as CR LF, in the same blocks, written
-  // at the same points, as append gives for its lines and CR LFs in turn:
-  // expanded behind what is kept, then the whole blocks written out and the
-  // rest moved to the front.
-  bool append_text(std::string_view text) {
+  // Text for a file or a pipe, each LF as CR LF: expanded behind what is
+  // kept, then the whole blocks written out and the rest moved to the front.
+  bool keep_text(std::string_view text) {
     while (!text.empty() && !failed_) {
       const std::size_t n = std::min(text.size(), piece);
       used_ = static_cast<std::size_t>(with_cr(bytes_ + used_, text.data(), n) - bytes_);
@@ -67,6 +76,10 @@ class Kept {
     return !failed_;
   }
 
+  // The key wait: the board goes out on a terminal (cout, unit-buffered
+  // there, has handed on all of it); elsewhere nothing.
+  bool at_key_wait() { return !terminal_ || write_out(); }
+
   // Writes out all that is kept; false once a write has failed (what is
   // kept then is dropped, and so is all that comes after).
   bool write_out() {
@@ -77,24 +90,24 @@ class Kept {
 
  private:
   static constexpr std::size_t block = 512;
-  static constexpr std::size_t screenful = 16384;  // a board many times over
   // Text taken at a time: with a block's rest kept before it and its CRs,
-  // it fits in a screenful, with room for with_cr's stores beyond its end.
+  // it fits in the buffer, with room for with_cr's stores beyond its end.
   static constexpr std::size_t piece = 4096;
-  static_assert(block + 2 * piece + with_cr_spill <= screenful);
 
-  alignas(16) char bytes_[screenful];
+  alignas(16) char bytes_[16384];
+  static_assert(block + 2 * piece + with_cr_spill <= sizeof bytes_);
   std::size_t used_ = 0;
-  std::size_t limit_ = block;
+  bool terminal_ = false;
   bool failed_ = false;
 };
 
-Kept kept;
+Output output;
 
 // ---- frame ----------------------------------------------------------------------
 
-// A terminal's text: converted for it as it is kept, and remembered as CP866
-// since the last clear, so that a screen spoilt by a shell (after a stop) or
+// A terminal's text, the redraw copy beside the output buffer: converted for
+// the terminal on its way there, and remembered as CP866 since the last
+// clear, so that a screen spoilt by a shell (after a stop) or
 // by a resize can be cleared and written again, the cursor ending where it
 // was.
 class Frame {
@@ -109,7 +122,7 @@ class Frame {
       whole_ = false;  // too long to keep; no redraw until the next clear
     const char last = cp866.back();
     at_line_start_ = last == '\n' || last == '\r';
-    return keep(cp866);
+    return show(cp866);
   }
 
   bool clear() {
@@ -128,14 +141,14 @@ class Frame {
   bool end_line() {
     if (at_line_start_ || screen.own_screen) return true;
     at_line_start_ = true;
-    return keep(screen.adds_cr ? "\n" : "\r\n");
+    return show(screen.adds_cr ? "\n" : "\r\n");
   }
 
   // The screen as it was after the last write: cleared, and the text since
   // the clear written again. Nothing without a clear or with text too long.
   bool redraw() {
     if (!screen.can_clear || !whole_) return true;
-    return put_clear() && keep(since_clear_) && kept.write_out();
+    return put_clear() && show(since_clear_) && output.write_out();
   }
 
  private:
@@ -143,16 +156,16 @@ class Frame {
   static constexpr std::size_t max_redraw = 4096;
 
   // The one place where text becomes what the terminal shows.
-  bool keep(std::string_view cp866) {
+  bool show(std::string_view cp866) {
     converted_.clear();
     platform::to_screen(converted_, cp866);
-    return kept.append(converted_);
+    return output.keep(converted_);
   }
 
   static bool put_clear() {
-    if (!screen.clear.empty()) return kept.append(screen.clear);
+    if (!screen.clear.empty()) return output.keep(screen.clear);
     // Cleared by calls: what is kept goes first.
-    const bool written = kept.write_out();
+    const bool written = output.write_out();
     platform::clear_screen();
     return written;
   }
@@ -168,8 +181,8 @@ Frame frame;
 // ---- text stream ----------------------------------------------------------------
 
 // Text-mode standard output. Insertions land in the put area; its runs go
-// out with each LF as CR LF: into the frame on a terminal, a line at a time,
-// straight into what is kept elsewhere.
+// on with each LF as CR LF: into the frame on a terminal, a line at a time,
+// straight into the output buffer elsewhere.
 class TextBuf : public std::streambuf {
  public:
   TextBuf() { setp(area_, area_ + sizeof area_); }
@@ -215,7 +228,7 @@ class TextBuf : public std::streambuf {
   }
 
   bool pass(std::string_view cp866) const {
-    if (!screen_) return kept.append_text(cp866);
+    if (!screen_) return output.keep_text(cp866);
     while (add_cr_) {
       const std::size_t lf = cp866.find('\n');
       if (lf == std::string_view::npos) break;
@@ -230,7 +243,7 @@ class TextBuf : public std::streambuf {
   bool add_cr_ = true;
 };
 
-TextBuf out_buf;
+TextBuf text_buf;
 
 // What stays to be written at every orderly end, and the terminal given
 // back; tells whether all output reached standard output, and says so on
@@ -238,7 +251,7 @@ TextBuf out_buf;
 bool finish() {
   cout.flush();
   if (screen.terminal) (void)frame.end_line();
-  (void)kept.write_out();
+  (void)output.write_out();
   platform::restore();
   const platform::WriteFailure why = platform::write_failure();
   if (why.kind == why.none) return true;
@@ -275,10 +288,10 @@ std::string lost_output_message(const platform::WriteFailure& why, bool russian)
 
 // ---- operations -----------------------------------------------------------------
 
-TextStream cout(&out_buf);
+TextStream cout(&text_buf);
 
 TextStream& TextStream::put_text(const char* data, std::size_t size) {
-  if (rdbuf() != &out_buf || tie() != nullptr) {
+  if (rdbuf() != &text_buf || tie() != nullptr) {
     write(data, static_cast<std::streamsize>(size));  // the general way
     return *this;
   }
@@ -286,13 +299,13 @@ TextStream& TextStream::put_text(const char* data, std::size_t size) {
     setstate(failbit);
     return *this;
   }
-  if (!out_buf.put(data, size)) setstate(badbit);
-  if ((flags() & unitbuf) != 0 && out_buf.pubsync() == -1) setstate(badbit);
+  if (!text_buf.put(data, size)) setstate(badbit);
+  if ((flags() & unitbuf) != 0 && text_buf.pubsync() == -1) setstate(badbit);
   return *this;
 }
 
 TextStream& TextStream::put_char(char ch) {
-  if (rdbuf() != &out_buf || tie() != nullptr) {
+  if (rdbuf() != &text_buf || tie() != nullptr) {
     put(ch);  // the general way
     return *this;
   }
@@ -301,9 +314,9 @@ TextStream& TextStream::put_char(char ch) {
     return *this;
   }
   // As put() does: into the put area, and into a fresh one when it is full.
-  if (std::streambuf::traits_type::eq_int_type(out_buf.sputc(ch), std::streambuf::traits_type::eof()))
+  if (std::streambuf::traits_type::eq_int_type(text_buf.sputc(ch), std::streambuf::traits_type::eof()))
     setstate(badbit);
-  if ((flags() & unitbuf) != 0 && out_buf.pubsync() == -1) setstate(badbit);
+  if ((flags() & unitbuf) != 0 && text_buf.pubsync() == -1) setstate(badbit);
   return *this;
 }
 
@@ -312,8 +325,8 @@ void started_as(const char* argv0) { platform::started_as(argv0); }
 void start() {
   if (const std::string error = platform::start(screen); !error.empty()) fail(error);
   if (screen.terminal) {
-    kept.to_screen();
-    out_buf.to_screen(screen.adds_cr);
+    output.to_terminal();
+    text_buf.to_screen(screen.adds_cr);
     cout.setf(std::ios::unitbuf);  // every insertion into the frame at once
   }
 }
@@ -325,12 +338,7 @@ void clrscr() {
 }
 
 int getch() {
-  // The board reaches a terminal before the wait; elsewhere text goes in
-  // blocks, and a signal that ends the game writes out what is kept.
-  if (screen.terminal) {
-    cout.flush();
-    if (!kept.write_out()) cout.setstate(std::ios::badbit);
-  }
+  if (!output.at_key_wait()) cout.setstate(std::ios::badbit);
   for (;;) {
     const int key = platform::read_key();
     if (key >= 0) return key;

@@ -33,9 +33,11 @@ void started_as(const char* argv0);
 void clrscr();
 
 // Standard output in text mode: every LF goes out as CR LF. Unit-buffered on a
-// terminal, otherwise written in 512-byte blocks and at program end. A write
-// that fails for good puts it in the failed state: later insertions write
-// nothing, and the program's end says so on standard error with status 1.
+// terminal (its board on the screen by the key wait), otherwise written in
+// 512-byte blocks and at program end; console.cpp states the rule at its
+// buffer. A write that fails for good puts it in the failed state: later
+// insertions write nothing, and the program's end says so on standard error
+// with status 1.
 //
 // The game's own insertions (texts, single characters, numbers) keep the
 // stream's rules but take a short way to its buffer: a board is some twenty

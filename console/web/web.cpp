@@ -8,7 +8,6 @@
 //   output           the bytes of a frame, handed to the page once a frame
 //   keys             one event awaited at a time, mapped by codecs/browser_keys
 //   messages         errors shown on the page
-//   benchmarks       the heap in use
 //
 // Only the key read awaits the page (ASYNCIFY), and it is reached by direct
 // calls alone from getch: an await below an indirect call (a streambuf's
@@ -17,16 +16,15 @@
 // time(), the page's Date.now().
 
 #include <emscripten.h>
-#include <malloc.h>
 
 #include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "browser_keys.h"
 #include "cp866.h"
 #include "platform.h"
-#include "browser_keys.h"
 
 // ---- the page's side ---------------------------------------------------------
 
@@ -133,10 +131,3 @@ bool write_text(std::string_view utf8_text) {
 }
 
 }  // namespace console::platform
-
-// ---- benchmarks --------------------------------------------------------------------
-
-// The bytes of the program's heap in use, for the page's memory benchmark.
-extern "C" EMSCRIPTEN_KEEPALIVE std::size_t viselica_heap_in_use() {
-  return static_cast<std::size_t>(mallinfo().uordblks);
-}

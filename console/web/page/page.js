@@ -5,7 +5,8 @@
 //   output      every byte this run of the game has written, CP866, clears included
 //   exitStatus  null while the game runs, then its exit status
 //   terminal    the xterm.js Terminal
-//   memory()    the run's wasm memory and the bytes of its heap in use, for benchmarks
+//   memory()    the run's wasm memory and the bytes of its heap in use (null
+//               but in the web-bench preset's build), for benchmarks
 'use strict';
 
 (() => {
@@ -14,7 +15,8 @@
   const api = {
     output: [], exitStatus: null, terminal: null,
     memory: () => (running ? {
-      wasm: running.HEAP8.length, heap: running._viselica_heap_in_use(),
+      wasm: running.HEAP8.length,
+      heap: running._viselica_heap_in_use ? running._viselica_heap_in_use() : null,
     } : null),
   };
   window.viselica = api;
