@@ -55,7 +55,8 @@ TEST(ListOpens, OnlyARegularFileOpens) {
 // its read fails as a FIFO's open does, and does not wait.
 TEST(ListReads, AReadThatWouldWaitIsRefused) {
   int ends[2];
-  ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe(ends), 0);  // pipe2 is not everywhere (macOS)
+  ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
   char got[8] = {};
   errno = 0;
   const long n = console::platform::read_list(ends[0], got, sizeof got);

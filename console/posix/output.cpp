@@ -312,8 +312,8 @@ void leave_alternate(bool for_good) {
 }
 
 // A socket's write that never waits (MSG_DONTWAIT: all four BSD-born systems
-// have it), nor raises SIGPIPE where the system can say so (macOS cannot;
-// SIGPIPE is ignored all the same).
+// have it), nor raises SIGPIPE where the system can say so (older macOS
+// cannot; SIGPIPE is ignored all the same).
 #ifdef MSG_NOSIGNAL
 constexpr int send_flags = MSG_DONTWAIT | MSG_NOSIGNAL;
 #else
