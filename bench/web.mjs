@@ -40,7 +40,7 @@ const floorPage = (frame) => `<!doctype html>
   const text = new TextDecoder('ibm866').decode(frame);
   const font = '"Viselica Mono", "DejaVu Sans Mono", monospace';
   await document.fonts.load('16px ' + font);
-  const terminal = new Terminal({ cols: 80, rows: 25, fontFamily: font, fontSize: 16, lineHeight: 1,
+  const terminal = new Terminal({ cols: 40, rows: 13, fontFamily: font, fontSize: 28, lineHeight: 1,
     scrollback: 0, cursorBlink: false, theme: { background: '#000000', foreground: '#c0c0c0' } });
   terminal.open(document.getElementById('terminal'));
   const output = [];
@@ -183,7 +183,8 @@ try {
   await counting.close();
   const files = {};
   let total = 0;
-  for (const name of readdirSync(h.site).sort()) {
+  // The .gz and .br beside a file are the same bytes, sent in its place.
+  for (const name of readdirSync(h.site).filter((f) => !/\.(gz|br)$/.test(f)).sort()) {
     const gz = gzipSync(readFileSync(join(h.site, name)), { level: 9 }).length;
     const loaded = counts.has(`${h.base}${name}`);
     files[name] = { gzip: gz, loaded };

@@ -134,8 +134,10 @@
   // `own` for the player's own list, which the browser keeps; a list given
   // by link is not.
   let list = null;  // { name, bytes, own }
-  // The player's own list as kept, for a link that fails.
+  // The player's own list as kept, for a link that fails; changed, once
+  // the player chooses or drops one.
   let kept = null;
+  let keptChanged = false;
 
   // The largest list the browser keeps (a larger one plays this session
   // only): well under what any browser takes as one IndexedDB value.
@@ -223,6 +225,7 @@
   async function chooseList(name, bytes) {
     list = { name, bytes, own: true };
     kept = list;
+    keptChanged = true;
     showList();
     putList(running);
     if (!runs) {  // no game yet: a link that failed waits for a list
@@ -247,6 +250,7 @@
   async function dropList() {
     list = null;
     kept = null;
+    keptChanged = true;
     showList();
     putList(running);
     await store.drop();
@@ -254,11 +258,12 @@
 
   // A list given by link: fetched before the first game, never stored.
   // The page's first script has started its fetch already.
-  async function linkedList(url) {
+  async function linkedList(url, keptRead) {
     try {
       const bytes = await boot.words;
       return { name: url, bytes, own: false };
     } catch (e) {
+      await keptRead;
       const why = e instanceof TypeError
         ? 'нет связи с сервером, или сервер не разрешает загружать с него файлы на этой странице'
         : e.message;
@@ -540,11 +545,13 @@
     buildKeyboard();
     const link = new URLSearchParams(location.search).get('words');
     const font = document.fonts.load(`16px ${screenFont}`).catch(() => undefined);
-    kept = await readKept();
+    // The kept list is read meanwhile: a list by link needs it only to fall back on.
+    const keptRead = readKept().then((entry) => { if (!keptChanged) kept = entry; });
     // The game starts while the terminal is made; its first frame waits for it.
     if (link) {
-      list = await linkedList(link);  // null: told on the page, and a button plays on
+      list = await linkedList(link, keptRead);  // null: told on the page, and a button plays on
     } else {
+      await keptRead;
       list = kept;
     }
     if (!link || list) {
