@@ -33,6 +33,23 @@ async function typeAll(page, text) {
 
 const ended = (page) => h.until(page, () => window.viselica.exitStatus !== null);
 
+// Whether the browser keeps the player's own list under `name` is `want`.
+const keptIs = ([name, want]) => new Promise((resolve) => {
+  const open = indexedDB.open('viselica', 1);
+  open.onerror = () => resolve(!want);
+  open.onsuccess = () => {
+    const db = open.result;
+    try {
+      const get = db.transaction('lists').objectStore('lists').get('own');
+      get.onsuccess = () => { db.close(); resolve((!!get.result && get.result.name === name) === want); };
+      get.onerror = () => { db.close(); resolve(!want); };
+    } catch {
+      db.close();
+      resolve(!want);
+    }
+  };
+});
+
 describe('the page', () => {
   let server, builds, browser;
   // What `builds` serves in place of the site's own files.
@@ -93,6 +110,7 @@ describe('the page', () => {
     assert.match(await lastScreen(page), /Угаданные символы: \*\*\*\*\r\n/);
     await page.click('#list-drop');
     await h.until(page, () => document.getElementById('list-name').textContent.includes('встроенный'));
+    await h.until(page, keptIs, ['мои слова.txt', false]);  // dropped, before the page goes
     await page.reload();
     await h.waitForKeyWait(page, 0);
     assert.match(await page.textContent('#list-name'), /встроенный/);
@@ -139,6 +157,7 @@ describe('the page', () => {
     // With an own list kept, the button plays that.
     await page.setInputFiles('#list-file', { name: 'свой.txt', mimeType: 'text/plain', buffer: Buffer.from('дом\n') });
     await h.until(page, () => document.getElementById('list-name').textContent.includes('свой.txt'));
+    await h.until(page, keptIs, ['свой.txt', true]);  // stored, before the page goes
     await page.goto(`${server.url}?words=/lists/missing.txt`);
     await h.until(page, () => !document.getElementById('fallback').hidden);
     assert.equal(await page.textContent('#fallback-button'), 'Играть со своим списком (свой.txt)');
