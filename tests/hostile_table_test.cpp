@@ -248,6 +248,38 @@ TEST_P(Hostile, EveryKeyStreamPlaysToItsEnd) {
   }
 }
 
+// On a terminal the same text goes out, each screen after its clear, whole
+// in one write at its key wait, and a line end at the end for the shell's
+// prompt: nothing of a long or odd screen is lost or kept back.
+TEST_P(Hostile, OnATerminalTheSameTextGoesOutAfterItsClears) {
+  for (const auto& [name, keys] : key_streams()) {
+    SCOPED_TRACE(name);
+    fake::platform.lists["word.txt"].bytes = GetParam().bytes;
+    fake::platform.keys = keys;
+    fake::platform.screen = {};
+    const fake::Outcome piped = fake::play();
+    fake::platform.screen = fake::terminal();
+    const fake::Outcome shown = fake::play();
+    ASSERT_TRUE(piped.reported && shown.reported);
+    EXPECT_EQ(shown.status, piped.status);
+    std::string text;
+    std::size_t clears = 0;
+    const std::string clear = fake::clear;
+    for (std::size_t at = 0; at < shown.out.size();) {
+      if (shown.out.compare(at, clear.size(), clear) == 0) {
+        at += clear.size();
+        ++clears;
+      } else {
+        text += shown.out[at++];
+      }
+    }
+    EXPECT_TRUE(fake::first_difference(text, piped.out + "\r\n").empty())
+        << fake::first_difference(text, piped.out + "\r\n");
+    EXPECT_EQ(clears, static_cast<std::size_t>(piped.clears));
+    EXPECT_LE(shown.writes.size(), shown.keys_read + 2);
+  }
+}
+
 std::vector<HostileList> hostile_lists() {
   const std::string nul(1, '\0');
   return {
