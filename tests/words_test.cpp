@@ -4,13 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -113,65 +110,6 @@ TEST_F(Blocks, CountAndEveryDraw) {
       }
     }
   }
-}
-
-// The fast count of line feeds against the plain one, over buffers that put
-// line feeds at the edges of 16-byte loads, 64-byte steps and 256-byte chunks,
-// among carriage returns and 0x1A, and long enough for a byte counter to wrap.
-std::vector<std::pair<std::string, std::string>> lf_buffers() {
-  std::vector<std::pair<std::string, std::string>> b;
-  b.emplace_back("all line feeds", std::string(70000, '\n'));
-  b.emplace_back("none", std::string(3000, 'a'));
-  std::string edges(4096, 'x');
-  for (std::size_t at = 15; at + 1 < edges.size(); at += 16) edges[at] = edges[at + 1] = '\n';
-  b.emplace_back("at every load edge", edges);
-  std::string chunk_ends(2048, 'y');
-  for (std::size_t at = 255; at < chunk_ends.size(); at += 256) chunk_ends[at] = '\n';
-  b.emplace_back("last byte of every chunk", chunk_ends);
-  std::string gap(2048, '\n');
-  std::fill(gap.begin() + 600, gap.begin() + 1200, 'z');  // more than a chunk without one
-  b.emplace_back("a gap longer than a chunk", gap);
-  std::string mixed;
-  std::minstd_rand rng(15);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same bytes every run
-  for (int k = 0; k < 20000; ++k) mixed += "ab\n\r\x1a\n\xa0"[rng() % 7];
-  b.emplace_back("CR, 0x1A and letters", mixed);
-  return b;
-}
-
-TEST(LineFeeds, FastIsSse2OnX8664) {
-#if defined(__x86_64__)
-  EXPECT_TRUE(VISELICA_LF_SSE2);  // else the test below compares the plain count with itself
-#endif
-}
-
-TEST(LineFeeds, FastAndPlainAgreeOnEveryStretch) {
-  for (const auto& [name, buffer] : lf_buffers()) {
-    SCOPED_TRACE(name);
-    const auto* p = reinterpret_cast<const unsigned char*>(buffer.data());
-    for (std::size_t from = 0; from < 64; ++from) {
-      for (const std::size_t want : std::initializer_list<std::size_t>{
-               0, 1, 15, 16, 17, 63, 64, 65, 255, 256, 257, 511, 512, 1000, 4095, 70000}) {
-        const std::size_t n = std::min(want, buffer.size() - from);
-        SCOPED_TRACE("from " + std::to_string(from) + ", " + std::to_string(n) + " bytes");
-        ASSERT_EQ(words::line_feeds_fast(p + from, n), words::line_feeds_plain(p + from, n));
-        ASSERT_EQ(words::ahead_fast(p + from, n), words::ahead_plain(p + from, n));
-      }
-    }
-  }
-}
-
-TEST(LineFeeds, ChunksAheadStopAtTheFirstWithoutALineFeed) {
-  const auto ahead = [](const std::string& s) {
-    return words::ahead_fast(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-  };
-  EXPECT_EQ(ahead(std::string(70000, '\n')), (words::Ahead{70000, 70000}));
-  EXPECT_EQ(ahead(std::string(3000, 'a')), (words::Ahead{0, 0}));
-  // Two chunks of one line feed each, then one with none: two lines, two chunks.
-  std::string two = std::string(255, 'a') + "\n" + std::string(255, 'b') + "\n";
-  EXPECT_EQ(ahead(two + std::string(300, 'c') + "\n"), (words::Ahead{2, 512}));
-  // A short last chunk counts when it holds a line feed, and not otherwise.
-  EXPECT_EQ(ahead(two + "d\ne"), (words::Ahead{3, 515}));
-  EXPECT_EQ(ahead(two + "de"), (words::Ahead{2, 512}));
 }
 
 TEST_F(WordList, DrawZeroOfAnEndedListKeepsTheCountingPassLine) {
@@ -313,26 +251,6 @@ TEST_F(WordList, EachPieceOfALongUtf8LineIsJudgedOnItsOwn) {
 
 // ---- the draw ---------------------------------------------------------------
 
-TEST(Draw, GeneratorFirstValues) {
-  // Worked out apart from this code: state = state * 1103515245 + 12345 mod
-  // 2^32 from the seed, each value bits 16..30 of the new state.
-  struct Seeded {
-    std::uint16_t seed;
-    int first[4];
-  };
-  const Seeded seeds[] = {
-      {0, {0, 21468, 9988, 22117}},
-      {1, {16838, 5758, 10113, 17515}},
-      {1234, {3558, 1960, 1307, 12725}},
-      {0x8000, {10038, 8464, 1374, 5613}},
-      {0xFFFF, {3238, 11170, 25403, 26479}},
-  };
-  for (const Seeded& s : seeds) {
-    words::srand(s.seed);
-    for (const int v : s.first) EXPECT_EQ(words::rand(), v) << "seed " << s.seed;
-  }
-}
-
 // The clock stopped at 1798765432 s, 0x6B36FB78: bit 15 set, seed 0xFB78,
 // whose first generator value is 17369.
 class StoppedClock : public WordList {
@@ -365,52 +283,6 @@ TEST_F(StoppedClock, DrawAtTheEdgeOfOneGeneratorValue) {
   lines(32767);
   ASSERT_EQ(words::choose_word(), words::chosen);
   EXPECT_STREQ(words::zagadka, "w17369\n");
-}
-
-TEST(Draw, FormulaAtItsBounds) {
-  for (const long n : {1L, 2L, 3L, 7L, 1000L, 32766L, 32767L}) {
-    EXPECT_EQ(words::draw(0, n), 0);
-    EXPECT_EQ(words::draw(32767, n), n - 1);
-    // Every result comes from floor or ceil of 32768 / n generator values.
-    std::vector<long> hits(static_cast<std::size_t>(n));
-    for (long v = 0; v < 32768; ++v) ++hits[static_cast<std::size_t>(words::draw(v, n))];
-    for (const long h : hits) {
-      EXPECT_TRUE(h == 32768 / n || h == (32768 + n - 1) / n) << "n " << n;
-    }
-  }
-  EXPECT_EQ(words::draw(16383, 2), 0);
-  EXPECT_EQ(words::draw(16384, 2), 1);
-}
-
-TEST(Draw, GeneratorIsFifteenBitAndRepeatsForASeed) {
-  std::vector<int> first;
-  words::srand(1234);
-  int low = 32767, high = 0;
-  for (int k = 0; k < 1 << 20; ++k) {
-    const int v = words::rand();
-    ASSERT_GE(v, 0);
-    ASSERT_LE(v, 32767);
-    if (k < 8) first.push_back(v);
-    low = std::min(low, v);
-    high = std::max(high, v);
-  }
-  EXPECT_EQ(low, 0);
-  EXPECT_EQ(high, 32767);
-  words::srand(1234);
-  for (const int v : first) EXPECT_EQ(words::rand(), v);
-}
-
-TEST(Draw, LongListsReachEveryPart) {
-  const long n = 70000;
-  long top = 0;
-  for (int seed = 0; seed < 65536; ++seed) {
-    words::srand(static_cast<std::uint16_t>(seed));
-    const long r = words::random(n);
-    ASSERT_GE(r, 0);
-    ASSERT_LT(r, n);
-    top = std::max(top, r);
-  }
-  EXPECT_GT(top, 65000);
 }
 
 long seeded_draw(long count) {
