@@ -1,6 +1,6 @@
 // The terminal's clear from compiled terminfo entries that tic writes here:
-// what the entry's flags and padding make of it, and which folder's entry
-// wins.
+// what the entry's flags and padding make of it, which folder's entry wins,
+// and, over entries damaged on purpose, agreement with ncurses' own reading.
 
 #include "terminfo.h"
 
@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,39 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char ansi[] = "\x1b[H\x1b[2J";
+
+// The exit status of a program run with `args`, its messages to /dev/null;
+// -1 when it did not exit (a crash). `out`: its standard output.
+int run(std::vector<std::string> args, std::string* out = nullptr,
+               const std::vector<std::string>& env = {}) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int pipe_ends[2] = {-1, -1};
+  if (out != nullptr && ::pipe(pipe_ends) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(out != nullptr ? pipe_ends[1] : null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  if (out != nullptr) {
+    ::close(pipe_ends[1]);
+    out->clear();
+    char chunk[4096];
+    ssize_t n = 0;
+    while ((n = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0)
+      out->append(chunk, static_cast<std::size_t>(n));
+    ::close(pipe_ends[0]);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // A folder of entries compiled from terminfo source, and the environment
 // that points at it; both undone at the end.
@@ -61,25 +96,6 @@ class Terminfo : public ::testing::Test {
     if (extended) args.insert(args.begin() + 1, "-x");
     EXPECT_EQ(run(args), 0) << "tic failed";
     return dir;
-  }
-
-  // The exit status of a program run with `args`, its messages to /dev/null.
-  static int run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, STDOUT_FILENO);
-      ::dup2(null, STDERR_FILENO);
-      ::execvp(argv[0], argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   std::string clear_for(const char* term) {
@@ -209,6 +225,174 @@ TEST_F(Terminfo, DamagedEntryIsPassedOver) {
   }
   std::ofstream(file, std::ios::binary) << "not an entry at all";
   EXPECT_EQ(clear_for("vis-d"), "WHOLE");
+}
+
+// ---- agreement with ncurses -------------------------------------------------------
+
+// A capability's value as infocmp prints it (\E, ^X, \072 and the like) in bytes.
+std::string from_infocmp(std::string_view v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '^' && i + 1 < v.size()) {
+      ++i;
+      out += v[i] == '?' ? '\x7f' : static_cast<char>(v[i] & 0x1f);
+    } else if (v[i] == '\\' && i + 1 < v.size()) {
+      const char c = v[++i];
+      if (c >= '0' && c <= '7') {
+        int n = 0;
+        std::size_t k = 0;
+        for (; k < 3 && i + k < v.size() && v[i + k] >= '0' && v[i + k] <= '7'; ++k)
+          n = n * 8 + (v[i + k] - '0');
+        i += k - 1;
+        out += static_cast<char>(n == 0 ? 0x80 : n);  // \0 stands for the byte 0x80
+        continue;
+      }
+      static const std::map<char, char> named = {
+          {'E', '\x1b'}, {'e', '\x1b'}, {'n', '\n'}, {'l', '\n'}, {'r', '\r'}, {'t', '\t'},
+          {'b', '\b'},   {'f', '\f'},   {'s', ' '},   {'a', '\a'}};
+      const auto found = named.find(c);
+      out += found != named.end() ? found->second : c;  // \^ \\ \, \: as themselves
+    } else {
+      out += v[i];
+    }
+  }
+  return out;
+}
+
+// ncurses' reading of the entry `name` in the test's TERMINFO: what the game
+// would have from it, worked out as console::terminfo() works it out from
+// the same capabilities. infocmp tells whether ncurses takes the entry at all
+// (a crash counts as refused) and gives its strings; tput says which flags
+// are set (only the value 1 sets one) and how a string with padding goes out.
+console::Terminfo ncurses_reading(const std::string& name, const std::string& dir) {
+  console::Terminfo want;
+  want.clear = ansi;
+  std::string listing;
+  if (run({"infocmp", "-1", "-x", "-A", dir, name}, &listing) != 0) return want;
+  std::map<std::string, std::string> strings;
+  bool shown_gn = false, shown_hc = false;
+  std::size_t line_start = 0;
+  for (std::size_t nl; (nl = listing.find('\n', line_start)) != std::string::npos; line_start = nl + 1) {
+    std::string_view line(listing.data() + line_start, nl - line_start);
+    if (line.empty() || line[0] != '\t' || line.back() != ',') continue;
+    line = line.substr(1, line.size() - 2);
+    if (const std::size_t eq = line.find('='); eq != std::string_view::npos)
+      strings[std::string(line.substr(0, eq))] = from_infocmp(line.substr(eq + 1));
+    shown_gn = shown_gn || line == "gn";
+    shown_hc = shown_hc || line == "hc";
+  }
+  const std::string terminfo = "TERMINFO=" + dir;
+  const auto tput = [&](const char* cap, std::string* out = nullptr) {
+    return run({"tput", "-x", "-T", name, cap}, out, {terminfo});
+  };
+  // tput refuses a generic terminal it cannot drive (3): its flag is set.
+  const bool generic = shown_gn && tput("gn") != 1;
+  const bool hardcopy = shown_hc && tput("hc") == 0;
+  const auto has = [&](const char* cap) { return strings.count(cap) != 0; };
+  const auto value = [&](const char* cap) {
+    std::string out = strings[cap];
+    if (out.find("$<") != std::string::npos) (void)tput(cap, &out);  // as tputs writes it
+    return out;
+  };
+  if (generic) {
+    if ((has("cup") || (has("cud1") && has("home"))) && has("clear")) want.clear.clear();
+    return want;
+  }
+  want.clear = hardcopy || !has("clear") ? "" : value("clear");
+  if (!hardcopy && has("smcup") && has("rmcup")) {
+    want.enter = value("smcup");
+    want.leave = value("rmcup");
+  }
+  return want;
+}
+
+// Entries as tic writes them, damaged in every part of them: each byte of
+// the header set to 0, 0xFF and one bit changed; the clear's and the
+// alternate screen's offsets at, before and past the string table's end, and
+// negative; the extended part's header likewise; the file cut short; and
+// bytes changed at random places. Wherever ncurses takes the entry, the
+// game has what it has; where ncurses refuses it, the game uses nothing of it.
+TEST_F(Terminfo, ReadsDamagedEntriesAsNcursesDoes) {
+  const fs::path sources = root_ / "sources";
+  fs::create_directories(sources);
+  std::vector<std::string> names;
+  for (const char* system : {"xterm", "screen", "linux", "vt100", "tmux-256color"}) {
+    const std::string src = (sources / system).string();
+    if (run({"sh", "-c", std::string("infocmp -1 -x ") + system + " > '" + src + "'"}) == 0 &&
+        run({"tic", "-x", "-o", (root_ / "base").string(), src}) == 0)
+      names.push_back(system);
+  }
+  ASSERT_GE(names.size(), 2U) << "no entries of the system's to start from";
+  compile("base",
+          "vis-wide|wide numbers and extended strings, colors#0x20000, clear=\\E[H\\E[J$<5>,\n"
+          "\tsmcup=\\E[?1049h, rmcup=\\E[?1049l, XT, Ms=\\E]52;%p1%s;%p2%s\\007, kxIN=\\E[I,\n",
+          true);
+  names.push_back("vis-wide");
+
+  const fs::path damaged_dir = root_ / "damaged";
+  fs::create_directories(damaged_dir / "v");
+  ::setenv("TERMINFO", damaged_dir.c_str(), 1);
+  ::setenv("TERM", "vis-d", 1);
+  std::mt19937 random(22);
+  int compared = 0, refused = 0;
+  for (const std::string& name : names) {
+    std::ifstream in(root_ / "base" / name.substr(0, 1) / name, std::ios::binary);
+    const std::string entry((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(entry.size(), 12U) << name;
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(entry[i]); };
+    const auto field = [&](std::size_t i) { return static_cast<long>(at(2 * i) | (at(2 * i + 1) << 8)); };
+    const bool wide = field(0) == 01036;
+    const long names_size = field(1), bools = field(2), numbers = field(3), strings = field(4),
+               table = field(5);
+    const long offsets_at = 12 + names_size + bools + (names_size + bools) % 2 + numbers * (wide ? 4 : 2);
+    const long extended_at = offsets_at + strings * 2 + table + table % 2;
+
+    std::vector<std::string> variants;
+    const auto with = [&](std::initializer_list<std::pair<long, unsigned>> bytes) {
+      std::string v = entry;
+      for (const auto& [i, b] : bytes)
+        if (i >= 0 && static_cast<std::size_t>(i) < v.size()) v[static_cast<std::size_t>(i)] = static_cast<char>(b);
+      variants.push_back(v);
+    };
+    for (long i = 0; i < 12; ++i)
+      for (const unsigned b : {0x00U, 0xFFU, at(static_cast<std::size_t>(i)) ^ 0x01U, at(static_cast<std::size_t>(i)) ^ 0x80U})
+        with({{i, b}});
+    for (const long index : {5L, 28L, 40L})
+      for (const long offset : {table, table - 1, table + 1, 0x8000L, 0xFFFDL})
+        with({{offsets_at + 2 * index, static_cast<unsigned>(offset & 0xFF)},
+              {offsets_at + 2 * index + 1, static_cast<unsigned>(offset >> 8)}});
+    for (long i = extended_at; i < extended_at + 10 && static_cast<std::size_t>(i) < entry.size(); ++i)
+      for (const unsigned b : {0x00U, 0xFFU, at(static_cast<std::size_t>(i)) ^ 0x01U}) with({{i, b}});
+    for (std::size_t k = 1; k <= 16; ++k) variants.push_back(entry.substr(0, entry.size() * k / 17));
+    for (int k = 0; k < 60; ++k) {
+      std::uniform_int_distribution<long> place(0, static_cast<long>(entry.size()) - 1);
+      std::uniform_int_distribution<unsigned> byte(0, 255);
+      if (k % 2 == 0)
+        with({{place(random), byte(random)}});
+      else
+        with({{place(random), byte(random)}, {place(random), byte(random)}, {place(random), byte(random)}});
+    }
+
+    for (std::size_t k = 0; k < variants.size(); ++k) {
+      std::ofstream(damaged_dir / "v" / "vis-d", std::ios::binary | std::ios::trunc) << variants[k];
+      const console::Terminfo want = ncurses_reading("vis-d", damaged_dir.string());
+      const console::Terminfo got = console::terminfo();
+      // Where ncurses would take an entry whose extended names are damaged,
+      // the game may refuse it: ncurses may crash on such a name.
+      const bool refused_here = got.clear == ansi && got.enter.empty() && got.leave.empty() &&
+                                (want.clear != ansi || !want.enter.empty());
+      if (refused_here) {
+        ++refused;
+        continue;
+      }
+      ++compared;
+      EXPECT_EQ(got.clear, want.clear) << name << " variant " << k;
+      EXPECT_EQ(got.enter, want.enter) << name << " variant " << k;
+      EXPECT_EQ(got.leave, want.leave) << name << " variant " << k;
+    }
+  }
+  // Refusing is the exception, kept for damage ncurses itself does not survive.
+  EXPECT_LT(refused * 10, compared) << refused << " refused, " << compared << " compared";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The terminal's clear and alternate screen, read from its compiled terminfo
-// entry (term(5)) where ncurses looks for it. Only the few fields these depend
-// on are read: loading the whole description would leave its buffers written
-// for the rest of the game, for three short strings.
+// entry (term(5)) where ncurses looks for it. The entry is checked whole, as
+// ncurses checks it, but only the few fields these depend on are kept:
+// loading the whole description would leave its buffers written for the rest
+// of the game, for three short strings.
 //   entry   the fields of one compiled entry
 //   search  the folders, in ncurses' order, the clear and the alternate screen
 #include "terminfo.h"
@@ -33,8 +34,12 @@ constexpr int clear_screen = 5, cursor_address = 10, cursor_down = 11,
 constexpr int read_strings = exit_ca_mode + 1;                          // those kept
 
 // What ncurses reads of an entry: no more of the file than this, and no more
-// of the names than the other.
-constexpr long max_entry = 32768, max_names = 512;
+// of the names than the other. An entry in the legacy format (16-bit
+// numbers) may have no more than 4096 bytes of string offsets, one in the
+// extended format no more than 32768.
+constexpr long max_entry = 32769, max_names = 512;
+constexpr long max_legacy = 4096, max_extended = 32768;
+constexpr long known_strings = 414;  // ncurses' own count of standard strings
 
 struct Entry {
   bool found = false;
@@ -44,18 +49,31 @@ struct Entry {
 };
 
 unsigned le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+long signed16(const unsigned char* p) { return static_cast<short>(le16(p)); }
 
-// An entry's file, of which ncurses reads no more than max_entry bytes.
+// An entry's file, read from its start as ncurses reads it: a part that is
+// not there whole makes the entry garbled, but for the names and the pad
+// bytes, which may be short.
 struct File {
   int fd;
-  long limit;
-};
+  long limit;  // the bytes ncurses takes of the file
+  long at = 0;
 
-// `size` bytes at `offset`, all within the limit.
-bool read_at(const File& file, void* data, long size, long offset) {
-  if (offset < 0 || size < 0 || offset + size > file.limit) return false;
-  return size == 0 || ::pread(file.fd, data, static_cast<std::size_t>(size), offset) == size;
-}
+  // Up to `size` bytes into `data` (nullptr: passed over); how many there were.
+  long read(void* data, long size) {
+    const long n = std::max(0L, std::min(size, limit - at));
+    if (data != nullptr && n > 0 &&
+        ::pread(fd, data, static_cast<std::size_t>(n), at) != static_cast<ssize_t>(n))
+      return -1;
+    at += n;
+    return n;
+  }
+  bool whole(void* data, long size) { return read(data, size) == size; }
+  // The pad byte after a part of odd size.
+  void even(long size) {
+    if (size % 2 != 0) (void)read(nullptr, 1);
+  }
+};
 
 // The NUL-terminated string at `at` of a string table of `size` bytes at
 // `table`; false when it has no NUL inside the table.
@@ -63,7 +81,7 @@ bool string_at(const File& file, long table, long size, long at, std::string& ou
   char chunk[128];
   while (at < size) {
     const long n = std::min<long>(sizeof chunk, size - at);
-    if (!read_at(file, chunk, n, table + at)) return false;
+    if (::pread(file.fd, chunk, static_cast<std::size_t>(n), table + at) != n) return false;
     if (const void* nul = std::memchr(chunk, '\0', static_cast<std::size_t>(n))) {
       out.append(chunk, static_cast<std::size_t>(static_cast<const char*>(nul) - chunk));
       return true;
@@ -74,50 +92,129 @@ bool string_at(const File& file, long table, long size, long at, std::string& ou
   return false;
 }
 
+// Whether each of `count` offsets at `offsets` into a table of `size` bytes
+// (of which `table` holds what is there) is sound, as ncurses converts them:
+// -1, -2 or one past the end stand for no string, any other outside the
+// table is corrupt. The strings' bytes and NULs add up in `base` up to the
+// first corrupt one, where ncurses stops. `names`: the extended
+// capabilities' names, each of which must be a string that is not empty,
+// or ncurses may use a name it has not got.
+bool offsets_sound(const unsigned char* offsets, long count, std::string_view table, long size,
+                   bool names, long& base) {
+  for (long i = 0; i < count; ++i) {
+    const long at = signed16(offsets + 2 * i);
+    if (at == -1 || at == -2 || at > size) {
+      if (names) return false;
+      continue;
+    }
+    if (at < 0 || at >= size) return false;
+    // A string without its NUL is absent. Only what the table holds is
+    // looked at, though ncurses may look past the names' table's end.
+    const std::size_t nul = static_cast<std::size_t>(at) < table.size()
+                                ? table.find('\0', static_cast<std::size_t>(at))
+                                : std::string_view::npos;
+    if (nul == std::string_view::npos) {
+      if (names) return false;
+      continue;
+    }
+    if (names && nul == static_cast<std::size_t>(at)) return false;  // an empty name
+    if (!names) base += static_cast<long>(nul) - at + 1;
+  }
+  return true;
+}
+
+// Whether the extended part after the legacy one (extended capabilities'
+// counts, flags, numbers, offsets, table and names) is as ncurses wants it;
+// an entry without one is whole too. `max` is the format's limit. The
+// counts and the parts' presence are ncurses' own checks; the names' is
+// stricter, since ncurses may crash on a damaged name instead of refusing.
+bool extended_part_whole(File& file, long number_size, long max) {
+  unsigned char head[10];
+  if (!file.whole(head, sizeof head)) return true;  // no extended part
+  long count[5];
+  bool any = false;
+  for (int i = 0; i < 5; ++i) {
+    count[i] = signed16(head + 2 * i);
+    any = any || count[i] > 0;
+  }
+  if (!any) return true;  // nothing but zeros or padding: no extended part
+  const long bools = count[0], numbers = count[1], strings = count[2], usage = count[3],
+             limit = count[4];
+  const long need = bools + numbers + strings;  // a name for each
+  if (need >= max / 2 || usage >= max || limit >= max || bools < 0 || numbers < 0 ||
+      strings < 0 || usage < 0 || limit < 0)
+    return false;
+  if (bools != 0 && !file.whole(nullptr, bools)) return false;
+  file.even(bools);
+  if (numbers != 0 && !file.whole(nullptr, numbers * number_size)) return false;
+  if (strings + need >= max / 2) return false;
+  std::string offsets(static_cast<std::size_t>(2 * (strings + need)), '\0');
+  if (!offsets.empty() && !file.whole(offsets.data(), 2 * (strings + need))) return false;
+  std::string table(static_cast<std::size_t>(limit), '\0');
+  if (limit != 0 && !file.whole(table.data(), limit)) return false;
+  const auto* at = reinterpret_cast<const unsigned char*>(offsets.data());
+  long base = 0;  // where the names begin in the table
+  (void)offsets_sound(at, strings, table, limit, false, base);  // ncurses only warns
+  if (need == 0) return true;
+  if (strings >= max / 2) return false;
+  const std::string_view names =
+      std::string_view(table).substr(std::min<std::size_t>(static_cast<std::size_t>(base), table.size()));
+  return offsets_sound(at + 2 * strings, need, names, limit, true, base);
+}
+
 // The entry in the file at `path`, read as ncurses reads it: a header of six
 // little-endian shorts, the names, the booleans (padded to an even offset),
 // the numbers (2 bytes each, 4 in the extended format), the string offsets,
-// the string table.
+// the string table, and the extended capabilities after them. An entry
+// ncurses takes for garbled gives nothing.
 Entry read_entry(const std::string& path) {
   Entry entry;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return entry;
   struct stat st {};
-  const File file{fd, ::fstat(fd, &st) == 0 ? std::min<long>(st.st_size, max_entry) : 0};
-  unsigned char head[12];
-  if (read_at(file, head, sizeof head, 0)) {
+  File file{fd, ::fstat(fd, &st) == 0 ? std::min<long>(st.st_size, max_entry) : 0};
+  entry.found = [&] {
+    unsigned char head[12];
+    if (!file.whole(head, sizeof head)) return false;
     const unsigned magic = le16(head);
-    const auto field = [&](std::ptrdiff_t i) {
-      return static_cast<long>(static_cast<short>(le16(head + 2 * i)));
-    };
-    const long names = field(1), bools = field(2), numbers = field(3), strings = field(4),
-               table_size = field(5);
-    const long number_size = magic == 0432 ? 2 : magic == 01036 ? 4 : 0;
-    if (number_size != 0 && names >= 0 && bools >= 0 && numbers >= 0 && strings >= 0 &&
-        table_size >= 0 && strings * 2 < max_entry) {
-      const long bools_at = 12 + std::min(names, max_names);
-      const long numbers_at = bools_at + bools + (names + bools) % 2;
-      const long offsets_at = numbers_at + numbers * number_size;
-      const long table_at = offsets_at + strings * 2;
-      unsigned char flags[8] = {};
-      std::string offsets(static_cast<std::size_t>(strings * 2), '\0');
-      // Every part must be there, the string table too when there are strings.
-      bool whole = read_at(file, flags, std::min<long>(bools, 8), bools_at) &&
-                   read_at(file, offsets.data(), strings * 2, offsets_at) &&
-                   read_at(file, nullptr, 0, strings == 0 ? offsets_at : table_at + table_size);
-      for (long i = 0; whole && i < strings; ++i) {
-        const unsigned at = le16(reinterpret_cast<const unsigned char*>(offsets.data()) + i * 2);
-        // 0xFFFF absent, 0xFFFE cancelled, past the table absent; an offset
-        // that is the table's end makes the entry corrupt.
-        if (at >= 0xFFFE || at > static_cast<unsigned long>(table_size)) continue;
-        if (at == static_cast<unsigned long>(table_size)) whole = false;
-        if (whole && i < read_strings) entry.has[i] = string_at(file, table_at, table_size, at, entry.strings[i]);
-      }
-      entry.found = whole;
-      entry.generic = flags[generic_type] != 0;
-      entry.hardcopy = flags[hard_copy] != 0;
+    if (magic != 0432 && magic != 01036) return false;
+    const long number_size = magic == 01036 ? 4 : 2;
+    const long max = magic == 01036 ? max_extended : max_legacy;
+    const long names = signed16(head + 2), bools = signed16(head + 4),
+               numbers = signed16(head + 6), strings = signed16(head + 8),
+               table_size = signed16(head + 10);
+    if (names < 0 || bools < 0 || numbers < 0 || strings < 0 || table_size < 0 ||
+        strings > known_strings || strings * 2 >= max)
+      return false;
+    (void)file.read(nullptr, std::min(names, max_names));  // may be short
+    unsigned char flags[8] = {};
+    if (!file.whole(flags, std::min<long>(bools, 8)) ||
+        !file.whole(nullptr, bools - std::min<long>(bools, 8)))
+      return false;
+    file.even(names + bools);
+    if (!file.whole(nullptr, numbers * number_size)) return false;
+    std::string offsets(static_cast<std::size_t>(strings * 2), '\0');
+    long table = 0;
+    if (strings != 0) {
+      if (!file.whole(offsets.data(), strings * 2)) return false;
+      table = file.at;
+      if (!file.whole(nullptr, table_size)) return false;
     }
-  }
+    if (!extended_part_whole((file.even(table_size), file), number_size, max)) return false;
+    // A flag is set only by the value 1, as tigetflag tells it.
+    entry.generic = flags[generic_type] == 1;
+    entry.hardcopy = flags[hard_copy] == 1;
+    for (long i = 0; i < std::min<long>(strings, read_strings); ++i) {
+      const long at = signed16(reinterpret_cast<const unsigned char*>(offsets.data()) + i * 2);
+      // -1 absent, -2 cancelled; any other offset outside the table (its
+      // end itself included, which ncurses calls corrupt but passes over) is
+      // absent, and so is a string without its NUL inside the table.
+      if (at < 0 || at >= table_size) continue;
+      entry.has[i] = string_at(file, table, table_size, at, entry.strings[i]);
+      if (!entry.has[i]) entry.strings[i].clear();
+    }
+    return true;
+  }();
   (void)::close(fd);
   return entry;
 }
