@@ -373,6 +373,10 @@ QuitKey quit_key() {
   return key;
 }
 
-std::string system_language() { return platform::system_language(); }
+bool texts_in_russian() {
+  const std::string system = platform::system_language();
+  if (!system.empty()) return texts_in_russian(nullptr, nullptr, system.c_str());
+  return texts_in_russian(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
 
 }  // namespace console

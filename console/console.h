@@ -104,9 +104,11 @@ struct QuitKey {
 };
 QuitKey quit_key();
 
-// The user's language as a locale name ("ru_RU") where the system sets it
-// apart from the environment (Windows); empty where LC_ALL, LC_MESSAGES and
-// LANG say it.
-std::string system_language();
+// Whether the program's own texts (the help, the messages on standard error)
+// are to be in Russian. Where the system keeps the user's language apart from
+// the environment (Windows sets no LANG), it alone decides; elsewhere the
+// locale variables do, as language.h reads them. The game's screens are
+// Russian whatever the locale.
+bool texts_in_russian();
 
 }  // namespace console

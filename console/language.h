@@ -1,13 +1,8 @@
 #pragma once
 // The language of the program's own texts, the help and the messages on
-// standard error: Russian in a Russian locale, English in any other. The
-// game's screens are Russian whatever the locale.
+// standard error: Russian in a Russian locale, English in any other.
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
-
-#include "console.h"
 
 namespace console {
 
@@ -20,14 +15,6 @@ inline bool texts_in_russian(const char* lc_all, const char* lc_messages, const 
   if (!set(name) || std::strncmp(name, "ru", 2) != 0) return false;
   // A locale name is language[_territory][.codeset][@modifier].
   return name[2] == '\0' || std::strchr("_.@", name[2]) != nullptr;
-}
-
-// The same for this program. Where the system keeps the user's language
-// apart from the environment (Windows sets no LANG), it alone decides.
-inline bool texts_in_russian() {
-  const std::string system = system_language();
-  if (!system.empty()) return texts_in_russian(nullptr, nullptr, system.c_str());
-  return texts_in_russian(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
 }  // namespace console

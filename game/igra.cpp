@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "console.h"
-#include "language.h"
 #include "words.h"
 
 namespace game {

@@ -1,7 +1,6 @@
 #include "options.h"
 
 #include "console.h"
-#include "language.h"
 #include "words.h"
 
 namespace game {

@@ -60,7 +60,7 @@ class Layers(unittest.TestCase):
         self.check(["words"], SEAM | {"cp866.h"} | headers("words"))
 
     def test_the_game_sees_the_console_and_the_word_choice(self):
-        self.check(["game"], {"console.h", "language.h"} | headers("words") | headers("game"))
+        self.check(["game"], {"console.h"} | headers("words") | headers("game"))
 
 
 if __name__ == "__main__":
