@@ -58,6 +58,8 @@ struct Game {
 TEST_F(Games, Transcripts) {
   std::string misses = "абвгдежзий", lost;
   for (int n = 0; n < 10; ++n) lost += board("***", 10 - n, t(misses).substr(n, 1));
+  std::string last_attempt;  // nine misses: one attempt left
+  for (int n = 0; n < 9; ++n) last_attempt += board("**", 10 - n, t("бвгежзийк").substr(n, 1));
   std::string long_word, half;
   for (int i = 0; i < 30; ++i) long_word += "а";
   half = long_word + std::string(30, '*');
@@ -98,6 +100,8 @@ TEST_F(Games, Transcripts) {
       {"the line-feed key is a hit on the line's end", "да\n", "\nда3",
        board("**", 10, "\n") + board("**", 10, "д") + board("д*", 10, "а") + board("да") +
            end_screen(10)},
+      {"a hit with the last attempt left costs nothing", "да\n", "бвгежзийкда3",
+       last_attempt + board("**", 1, "д") + board("д*", 1, "а") + board("да") + end_screen(1)},
   };
   for (const Game& game : games) {
     SCOPED_TRACE(game.name);
@@ -232,6 +236,19 @@ TEST_F(Games, ListsThatCannotBePlayed) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
     EXPECT_EQ(run.restores, 1);
   }
+}
+
+// A signal that cuts a list's read short, and does not end the game, costs
+// the read only: it is made again, in both passes.
+TEST_F(Games, AListReadCutShortBySignalIsMadeAgain) {
+  fake::List list = fake::regular(t("кот\n"));
+  list.interrupted = true;
+  fake::platform.lists["word.txt"] = list;
+  fake::platform.keys = t("кот3");
+  const fake::Outcome run = fake::play();
+  EXPECT_OUTPUT(run, board("***", 10, "к") + board("к**", 10, "о") + board("ко*", 10, "т") +
+                         board("кот") + end_screen(10));
+  EXPECT_EQ(run.status, 0);
 }
 
 TEST_F(Games, TheSampleStandsInForAMissingWordTxt) {

@@ -35,6 +35,7 @@ struct List {
   Kind kind = regular;
   std::string bytes;
   int read_error = 0;  // an errno every read of it fails with; 0: reads succeed
+  bool interrupted = false;  // a signal cuts every read short (EINTR) once before it reads
 };
 
 // Something that comes between two keys, once `after` keys have been read:

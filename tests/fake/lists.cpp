@@ -24,6 +24,7 @@ namespace {
 struct Open {
   List list;
   std::size_t at = 0;
+  bool cut = false;  // the last read was cut short
 };
 std::map<int, Open> open_lists;
 int next_fd = 1 << 20;  // beyond any descriptor of the disk's
@@ -79,6 +80,12 @@ long read_list(int fd, void* data, std::size_t size) {
     errno = open.list.read_error;
     return -1;
   }
+  if (open.list.interrupted && !open.cut) {
+    open.cut = true;
+    errno = EINTR;
+    return -1;
+  }
+  open.cut = false;
   const std::size_t n =
       std::min({size, fake::platform.read_size, open.list.bytes.size() - open.at});
   std::memcpy(data, open.list.bytes.data() + open.at, n);
