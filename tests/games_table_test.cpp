@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "list_files.h"
 #include "screens.h"
 
 namespace {
@@ -218,6 +219,9 @@ TEST_F(Games, ListsThatCannotBePlayed) {
       {"a FIFO", {{"word.txt", fifo}}, "", "not an ordinary file"},
       {"a read that fails", {{"word.txt", fake::failing("кот\n", EIO)}}, "",
        "input/output error"},
+      // As /proc/kmsg answers a read with nothing logged: refused as a FIFO is.
+      {"a read that would wait", {{"word.txt", fake::failing("кот\n", console::platform::not_regular)}},
+       "", "not an ordinary file"},
       {"a sample that holds no word", {{sample, fake::regular("\x1a\r\n")}}, sample,
        "viselica: " + sample + " holds no word"},
       // The sample stands in only for a word.txt that does not exist.

@@ -135,5 +135,21 @@ class Refused(Lists):
         self.refused(os.mkdir, "a folder, not a file")
 
 
+
+@harness.needs("strace")
+class WouldWait(Lists):
+    def test_a_file_whose_read_would_wait_is_refused(self):
+        """As /proc/kmsg answers a non-blocking read with nothing logged: a
+        "regular" file that stands for something else, refused as a FIFO is.
+        strace answers every other read of word.txt so, the first included."""
+        cwd = harness.folder(self, t("кот\n"), prefix="viselica-lists-")
+        strace = ["strace", "-f", "-qq", "-o", "/dev/null",
+                  "-P", os.path.realpath(os.path.join(cwd, "word.txt")),
+                  "-e", "inject=read:error=EAGAIN:when=1+2"]
+        status, out, err = self.play(VISELICA, cwd, t("кот3"), strace)
+        self.assertEqual((status, out), (1, b""), err)
+        self.one_line(err, "word.txt", "not an ordinary file")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
