@@ -333,7 +333,7 @@ TEST_F(Terminfo, ReadsDamagedEntriesAsNcursesDoes) {
   fs::create_directories(damaged_dir / "v");
   ::setenv("TERMINFO", damaged_dir.c_str(), 1);
   ::setenv("TERM", "vis-d", 1);
-  std::mt19937 random(22);
+  std::mt19937 random(22);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same damage every run
   int compared = 0, refused = 0;
   for (const std::string& name : names) {
     std::ifstream in(root_ / "base" / name.substr(0, 1) / name, std::ios::binary);

@@ -134,7 +134,7 @@ bool extended_part_whole(File& file, long number_size, long max) {
   long count[5];
   bool any = false;
   for (int i = 0; i < 5; ++i) {
-    count[i] = signed16(head + 2 * i);
+    count[i] = signed16(head + std::ptrdiff_t{2} * i);
     any = any || count[i] > 0;
   }
   if (!any) return true;  // nothing but zeros or padding: no extended part
