@@ -4,7 +4,6 @@
 // dies of a signal.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,7 +114,14 @@ void report() {
 }
 
 Outcome play(const std::vector<std::string>& args, double deadline) {
-  const int fd = memfd_create("fake-outcome", MFD_CLOEXEC);
+  // A file of no name that both hold (POSIX, unlike memfd_create).
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) {
+    ADD_FAILURE() << "no file for the run's outcome: " << std::strerror(errno);
+    return {};
+  }
+  const int fd = ::dup(::fileno(file));
+  (void)std::fclose(file);
   if (fd < 0) {
     ADD_FAILURE() << "no file for the run's outcome: " << std::strerror(errno);
     return {};
