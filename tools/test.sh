@@ -91,9 +91,9 @@ VISELICA_TEST_RUN="$$-$(date +%s)"
 export VISELICA_TEST_RUN
 
 # left_behind: fails, naming them, if processes run a program of the build
-# trees, or a browser, browser driver or X display that this run started
-# (every test ends the games and browsers it starts; one left would spin or
-# hang on a CI machine for good).
+# trees, or a browser, browser driver, X display or web server (node,
+# python3) that this run started (every test ends the games, browsers and
+# servers it starts; one left would spin or hang on a CI machine for good).
 left_behind() {
   root="$(pwd)/build/"
   left=""
@@ -101,7 +101,7 @@ left_behind() {
     exe=$(readlink "$proc/exe" 2>/dev/null) || continue
     case $exe in
       "$root"*) left="$left ${proc#/proc/}" ;;
-      */chromium | */chrome | */firefox* | */WebKit* | */MiniBrowser | */Xvfb)
+      */chromium | */chrome | */firefox* | */WebKit* | */MiniBrowser | */Xvfb | */node | */python3*)
         tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qx "VISELICA_TEST_RUN=$VISELICA_TEST_RUN" &&
           left="$left ${proc#/proc/}" ;;
     esac
