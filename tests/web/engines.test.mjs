@@ -2,7 +2,7 @@
 // webkit), where its CSS and storage differ most between engines: the
 // layout at phone and desktop sizes with the on-screen keyboard on, a long
 // word widening the terminal, a list by link that fails and the button that
-// plays on, and a damaged kept list dropped.
+// plays on, a damaged kept list dropped, and play once the server is gone.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -115,5 +115,28 @@ describe(`the page in ${engine}`, () => {
     assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/);
     assert.deepEqual(await page.problems, []);
     await page.close();
+  });
+
+  test('once loaded, the page plays with its server gone, from the service worker\'s copy', async () => {
+    const own = await h.serve();
+    try {
+      const page = await browser.open(own.url);
+      assert.equal(await page.evaluate(() => Promise.race([
+        navigator.serviceWorker.ready.then(() => true),
+        new Promise((resolve) => { setTimeout(() => resolve(false), 20000); }),
+      ])), true, 'the service worker was never ready');
+      await page.reload();
+      await page.until(() => navigator.serviceWorker.controller !== null);
+      await own.close();
+      await page.reload();
+      const n = await page.evaluate(() => window.viselica.output.length);
+      await page.press('я');
+      await page.until((m) => window.viselica.output.length > m, n);
+      assert.match(await lastScreen(page), /Угаданные символы: (\S*я\S*\r\nОсталось попыток: 10|[*]+\r\nОсталось попыток: 9)\r\n/);
+      assert.deepEqual(await page.problems, []);
+      await page.close();
+    } finally {
+      await own.close();
+    }
   });
 });

@@ -357,11 +357,17 @@ function said(stream, pattern, ms, what) {
 }
 
 // Polls `test` in the page every 20 ms until it is true; fails after `ms`.
+// A page on its way to the next one may not answer: that is a "not yet".
 async function poll(evaluate, test, arg, ms) {
   const deadline = Date.now() + ms;
+  let last = null;
   for (;;) {
-    if (await evaluate(test, arg)) return;
-    if (Date.now() > deadline) throw new Error(`not so within ${ms / 1000} s: ${test}`);
+    try {
+      if (await evaluate(test, arg)) return;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > deadline) throw new Error(`not so within ${ms / 1000} s: ${test}${last ? ` (${last.message})` : ''}`);
     await new Promise((resolve) => { setTimeout(resolve, 20); });
   }
 }
