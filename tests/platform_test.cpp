@@ -163,27 +163,47 @@ struct WinScript {
   std::size_t unit = 1;
   int pauses = 0;
   bool ending = false;
+  int wrong_calls = 0;  // WriteFile for a console's units, WriteConsoleW for bytes
 };
 WinScript* win = nullptr;
 
-constexpr windows::WriteCalls win_calls{
-    [](void*, const char* data, unsigned long units, unsigned long& done, unsigned long& error) {
-      WinOutcome o{true, units};
-      if (!win->outcomes.empty()) {
-        o = win->outcomes.front();
-        win->outcomes.pop_front();
-      }
-      done = 0;
-      error = 0;
-      if (!o.ok) {
-        error = o.done_or_error;
-        return false;
-      }
-      done = std::min(units, o.done_or_error);
-      win->written.append(data, done * win->unit);
-      return true;
-    },
-    [] { ++win->pauses; }, [] { return win->ending; }};
+// WriteFile and WriteConsoleW alike, as the script says.
+bool scripted_write(void*, const char* data, unsigned long units, unsigned long& done,
+                    unsigned long& error) {
+  WinOutcome o{true, units};
+  if (!win->outcomes.empty()) {
+    o = win->outcomes.front();
+    win->outcomes.pop_front();
+  }
+  done = 0;
+  error = 0;
+  if (!o.ok) {
+    error = o.done_or_error;
+    return false;
+  }
+  done = std::min(units, o.done_or_error);
+  win->written.append(data, done * win->unit);
+  return true;
+}
+
+}  // namespace
+
+// The loop's system calls on a host that is not Windows: the script's.
+console::windows::Calls console::windows::system_calls() {
+  return {[](void* h, const char* data, unsigned long units, unsigned long& done,
+             unsigned long& error) {
+            win->wrong_calls += static_cast<int>(win->unit != 1);
+            return scripted_write(h, data, units, done, error);
+          },
+          [](void* h, const char* data, unsigned long units, unsigned long& done,
+             unsigned long& error) {
+            win->wrong_calls += static_cast<int>(win->unit != 2);
+            return scripted_write(h, data, units, done, error);
+          },
+          [] { ++win->pauses; }, [] { return win->ending; }};
+}
+
+namespace {
 
 TEST(WindowsWrite, GoesOnUntilAllIsWrittenOrAWriteFails) {
   constexpr unsigned long broken_pipe = 109, disk_full = 112;
@@ -214,9 +234,10 @@ TEST(WindowsWrite, GoesOnUntilAllIsWrittenOrAWriteFails) {
       WinScript s{{c.outcomes.begin(), c.outcomes.end()}, {}, unit, 0, c.ending};
       win = &s;
       const std::size_t size = 8 * unit;
-      EXPECT_EQ(windows::write_fully(win_calls, nullptr, data.data(), size, unit), c.error);
+      EXPECT_EQ(windows::write_fully(nullptr, data.data(), size, unit == 2), c.error);
       EXPECT_EQ(s.written, data.substr(0, c.written * unit));
       EXPECT_EQ(s.pauses, c.pauses);
+      EXPECT_EQ(s.wrong_calls, 0);
       win = nullptr;
     }
   }

@@ -71,8 +71,11 @@ bool write_console(void* h, const char* data, unsigned long units, unsigned long
                 error);
 }
 
-constexpr WriteCalls file_calls{write_file, [] { Sleep(10); }, waits_bounded};
-constexpr WriteCalls console_calls{write_console, [] { Sleep(10); }, waits_bounded};
+}  // namespace
+
+Calls system_calls() { return {write_file, write_console, [] { Sleep(10); }, waits_bounded}; }
+
+namespace {
 
 // The visible window blanked in the current colours, the cursor at its top.
 void clear_by_calls(HANDLE h) {
@@ -89,8 +92,8 @@ void clear_by_calls(HANDLE h) {
 }
 
 DWORD write_wide(HANDLE h, std::wstring_view text) {
-  return write_fully(console_calls, h, reinterpret_cast<const char*>(text.data()),
-                     text.size() * sizeof(wchar_t), sizeof(wchar_t));
+  return write_fully(h, reinterpret_cast<const char*>(text.data()),
+                     text.size() * sizeof(wchar_t), true);
 }
 
 // ---- messages -------------------------------------------------------------------
@@ -120,7 +123,7 @@ DWORD write_text_to(HANDLE h, std::string_view utf8_text) {
     const char plain = plain_stand_in(static_cast<char32_t>(c));
     bytes += plain != 0 ? plain : static_cast<char>(windows_keys::cp866_byte(static_cast<char16_t>(c)));
   }
-  return write_fully(file_calls, h, bytes.data(), bytes.size(), 1);
+  return write_fully(h, bytes.data(), bytes.size(), false);
 }
 
 // Whether the game is the only program in its console window: started from
@@ -167,9 +170,7 @@ void to_screen(std::string& out, std::string_view cp866) { append_utf16(out, cp8
 
 bool write_out(const char* data, std::size_t size) {
   if (windows::out_error != ERROR_SUCCESS) return false;
-  const DWORD error = con.text_to_console
-                          ? windows::write_fully(windows::console_calls, con.out, data, size, 2)
-                          : windows::write_fully(windows::file_calls, con.out, data, size, 1);
+  const DWORD error = windows::write_fully(con.out, data, size, con.text_to_console);
   if (error != 0) windows::out_error = error;
   return error == 0;
 }

@@ -1,18 +1,21 @@
-// The Windows console's write loop, plain code over the calls it is given.
+// The Windows console's write loop, plain code over the table of its calls.
 #include "write_loop.h"
 
 namespace console::windows {
 
-unsigned long write_fully(const WriteCalls& calls, void* handle, const char* data,
-                          std::size_t size, std::size_t unit) {
+Calls calls = system_calls();
+
+unsigned long write_fully(void* handle, const char* data, std::size_t size, bool console) {
   constexpr std::size_t most = 0x4000;  // units a call: within what WriteConsoleW takes
   constexpr int pauses_at_end = 100;    // of 10 ms: a second
+  const std::size_t unit = console ? 2 : 1;
+  const auto write = console ? calls.write_console : calls.write_file;
   int pauses = 0;
   std::size_t units = size / unit;
   while (units > 0) {
     unsigned long done = 0, error = 0;
     const auto chunk = static_cast<unsigned long>(units < most ? units : most);
-    if (!calls.write(handle, data, chunk, done, error)) {
+    if (!write(handle, data, chunk, done, error)) {
       if (error != error_operation_aborted || calls.ending()) return error != 0 ? error : error_write_fault;
       continue;  // cancelled, but not for an end: the write goes on
     }
