@@ -463,13 +463,16 @@ class EndingWhileStalled(unittest.TestCase):
                 end_of_run(self, terminal)
 
     def test_no_stop_once_an_ending_signal_has_come(self):
-        """Keys raw in the foreground, so that a stop would be made; after
+        """In the foreground of a job-control session, so that a stop would be
+        made, by the game (keys raw) or by the kernel (keys piped); after
         SIGTERM none is."""
-        terminal, game = self.stalled_game(stdin="tty", mode="fg")
-        game.signal(signal.SIGTERM)
-        game.signal(signal.SIGTSTP)
-        self.assertEqual(game.wait(), -signal.SIGTERM)
-        end_of_run(self, terminal)
+        for keys in ("tty", subprocess.PIPE):
+            with self.subTest(keys="raw" if keys == "tty" else "piped"):
+                terminal, game = self.stalled_game(stdin=keys, mode="fg")
+                game.signal(signal.SIGTERM)
+                game.signal(signal.SIGTSTP)
+                self.assertEqual(game.wait(), -signal.SIGTERM)
+                end_of_run(self, terminal)
 
     @harness.needs("tput")
     def test_a_stalled_terminal_gets_its_own_screen_back(self):

@@ -53,6 +53,14 @@ extern "C" void on_signal(int sig) {
     // handler runs with every signal held off, so nothing changes it after.
     (void)clock_gettime(CLOCK_MONOTONIC, &ended_at);
     std::atomic_signal_fence(std::memory_order_release);
+    // A stop the kernel would make (keys not raw, so SIGTSTP not ours) could
+    // hold a game on its way out until fg: from here on there is none.
+    if (sigismember(&caught, SIGTSTP) == 0) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      (void)sigaction(SIGTSTP, &ignore, nullptr);
+    }
   }
   if (sig == SIGHUP) {
     hangup = 1;
