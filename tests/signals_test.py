@@ -151,7 +151,20 @@ class LostForeground(unittest.TestCase):
         game = Game(self, terminal, mode="fg", env=game_env,
                     prefix=[strace, "-qq", "-o", "/dev/null", "-e", "trace=ioctl",
                             "-e", "inject=ioctl:delay_enter=300000"])
-        pid = harness.poll(self, lambda: harness.child(game.pid), "strace started no game")
+        # strace forks children of its own first, to try ptrace on: the game
+        # is the one that runs the game's program.
+        program = os.path.realpath(VISELICA)
+
+        def traced_game():
+            for child in harness.children_by_parent().get(game.pid, []):
+                try:
+                    if os.readlink(f"/proc/{child}/exe") == program:
+                        return child
+                except OSError:
+                    pass
+            return None
+
+        pid = harness.poll(self, traced_game, "strace started no game")
         game.until(terminal.is_raw, "the game never made its keys raw")
 
         def call():
@@ -164,13 +177,43 @@ class LostForeground(unittest.TestCase):
         def setting_modes():
             return call() == [ioctl, "0x0", "0x5402"]  # ioctl(0, TCSETS)
 
-        os.kill(pid, signal.SIGTSTP)
-        # Stopped where the stop is let in, the terminal given back before.
-        game.until(lambda: state_of(pid) in ("T", "t") and call()[:1] == [sigprocmask]
-                   and not terminal.is_raw(), "the game did not stop with its terminal given back")
-        os.kill(pid, signal.SIGCONT)
-        game.until(setting_modes, "the game did not set raw mode again")
-        os.kill(game.process.pid, signal.SIGUSR1)  # the shell takes the terminal
+        def stop_let_in():
+            # Under strace each system call is a tracing stop ("t") too, the
+            # mask's own before the stop among them: the stop is the one where
+            # SIGTSTP is neither held off nor waiting any more.
+            try:
+                with open(f"/proc/{pid}/status") as f:
+                    masks = dict(line.split(":\t") for line in f if line.startswith("Sig")
+                                 or line.startswith("ShdPnd"))
+            except OSError:
+                return False
+            bit = 1 << (signal.SIGTSTP - 1)
+            return not any(int(masks[name], 16) & bit for name in ("SigBlk", "SigPnd", "ShdPnd"))
+
+        strace_pid, shell = game.pid, game.process.pid
+        end = time.monotonic() + 3 * DEADLINE
+        while True:
+            os.kill(pid, signal.SIGTSTP)
+            # Stopped where the stop is let in, the terminal given back before.
+            game.until(lambda: state_of(pid) in ("T", "t") and call()[:1] == [sigprocmask]
+                       and stop_let_in() and not terminal.is_raw(),
+                       "the game did not stop with its terminal given back")
+            os.kill(pid, signal.SIGCONT)
+            game.until(setting_modes, "the game did not set raw mode again")
+            # strace held still keeps the game in that call for as long as the
+            # shell takes, unless its 0.3 s were over before strace stopped.
+            os.kill(strace_pid, signal.SIGSTOP)
+            game.until(lambda: state_of(strace_pid) == "T", "strace did not stop")
+            if setting_modes():
+                break
+            os.kill(strace_pid, signal.SIGCONT)
+            self.assertLess(time.monotonic(), end, "the game was never held setting raw mode")
+            game.until(lambda: terminal.is_raw() and harness.reading_keys(pid),
+                       "the game did not wait for a key again")
+        os.kill(shell, signal.SIGUSR1)  # the shell takes the terminal
+        game.until(lambda: os.tcgetpgrp(terminal.master) == shell,
+                   "the shell did not take the terminal")
+        os.kill(strace_pid, signal.SIGCONT)
         game.until(lambda: not setting_modes(), "raw mode was never set")
         terminal.type("о")
         game.until(lambda: state_of(pid) in ("T", "t") and call()[:1] in ([n] for n in key_read),
