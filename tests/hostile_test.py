@@ -283,17 +283,20 @@ class Surroundings(unittest.TestCase):
                 end_of_run(self, terminal)
 
     def test_sigcont_flooding_around_sigterm(self):
-        """No SIGCONT that lands while the game ends can switch raw mode back on."""
-        for run in range(40):
-            with self.subTest(run=run):
+        """No SIGCONT that lands while the game ends can switch raw mode back on,
+        nor hold up its way out: a flood from several senders at once comes
+        about as fast as the game's handler can take it."""
+        for run, senders in enumerate([1] * 40 + [8] * 10):
+            with self.subTest(run=run, senders=senders):
                 terminal = Pty(self)
                 game = Game(self, terminal)
                 game.until(terminal.is_raw, "the game never made its keys raw")
-                flooding = flood(self, game.pid, 0, "SIGCONT")
+                floods = [flood(self, game.pid, 0, "SIGCONT") for _ in range(senders)]
                 time.sleep(0.005)
                 game.signal(signal.SIGTERM)
                 self.assertEqual(game.wait(), -signal.SIGTERM)
-                flooding.wait(DEADLINE)
+                for flooding in floods:
+                    flooding.wait(DEADLINE)
                 end_of_run(self, terminal)
 
     def test_tstp_cont_bursts(self):

@@ -366,8 +366,9 @@ bool write_out(const char* data, std::size_t size) {
   // Where SIGTTOU is ignored or held off, no stop can come, and the kernel
   // lets a writer's text through: so does the game.
   // A game loses its terminal's foreground only while it is stopped (a shell
-  // takes the terminal back then), so it is asked again only after SIGCONT.
-  if (output.tty && output.foreground_at != posix::continues()) {
+  // takes the terminal back then), so it is asked again only after SIGCONT;
+  // and on the way out, where SIGCONTs are no longer counted.
+  if (output.tty && (output.foreground_at != posix::continues() || posix::waits_bounded())) {
     const int seen = posix::continues();
     while (!posix::in_foreground(output.fd) && posix::stops_on_output()) {
       if (posix::waits_bounded() || posix::group_orphaned()) {

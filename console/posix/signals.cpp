@@ -45,6 +45,32 @@ timespec ended_at{};                   // when the first of `fatal` and `hangup`
 int wake_pipe[2] = {-1, -1};
 sigset_t caught;                       // the signals with on_signal as handler
 
+void set_action(int sig, void (*action)(int)) {
+  struct sigaction plain {};
+  plain.sa_handler = action;
+  sigemptyset(&plain.sa_mask);
+  (void)sigaction(sig, &plain, nullptr);
+}
+
+// Once the game is ending, a signal that can change nothing any more is not
+// caught: senders at full speed would keep the handler running back to back,
+// and the way out would hardly get a turn between. SIGCONT and SIGWINCH get
+// the kernel's action, which drops them as they come (a stopped game still
+// goes on); a stop, the shell's or ours, and a hangup are ignored, as none
+// is made now and one is enough; and once the signal the game dies of is
+// known, so is every other ending signal.
+void stop_catching(bool signal_known) {
+  set_action(SIGCONT, SIG_DFL);
+  set_action(SIGWINCH, SIG_DFL);
+  set_action(SIGTSTP, SIG_IGN);
+  if (sigismember(&caught, SIGHUP) == 1) set_action(SIGHUP, SIG_IGN);
+  if (!signal_known) return;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGCONT && sig != SIGWINCH && sig != SIGTSTP && sigismember(&caught, sig) == 1)
+      set_action(sig, SIG_IGN);
+  }
+}
+
 extern "C" void on_signal(int sig) {
   const int saved = errno;
   const bool ends = sig != SIGTSTP && sig != SIGWINCH && sig != SIGCONT;
@@ -53,15 +79,8 @@ extern "C" void on_signal(int sig) {
     // handler runs with every signal held off, so nothing changes it after.
     (void)clock_gettime(CLOCK_MONOTONIC, &ended_at);
     std::atomic_signal_fence(std::memory_order_release);
-    // A stop the kernel would make (keys not raw, so SIGTSTP not ours) could
-    // hold a game on its way out until fg: from here on there is none.
-    if (sigismember(&caught, SIGTSTP) == 0) {
-      struct sigaction ignore {};
-      ignore.sa_handler = SIG_IGN;
-      sigemptyset(&ignore.sa_mask);
-      (void)sigaction(SIGTSTP, &ignore, nullptr);
-    }
   }
+  if (ends && fatal == 0) stop_catching(sig != SIGHUP);
   if (sig == SIGHUP) {
     hangup = 1;
   } else if (sig == SIGTSTP) {
@@ -80,13 +99,6 @@ extern "C" void on_signal(int sig) {
     [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], "", 1);
   }
   errno = saved;
-}
-
-void set_default(int sig) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
 }
 
 // A fault leaves nothing to go on with: the shell's settings back at once,
@@ -244,10 +256,11 @@ int continues() { return continued; }
 
 int wake_fd() { return wake_pipe[0]; }
 
+// One read: under a storm the handler writes as fast as a loop would read,
+// and what is left wakes the next wait at once, after the flags are looked at.
 void drain_wake() {
-  char drained[64];
-  while (::read(wake_pipe[0], drained, sizeof drained) > 0) {
-  }
+  char drained[256];
+  [[maybe_unused]] const ssize_t n = ::read(wake_pipe[0], drained, sizeof drained);
 }
 
 void hold_signals(sigset_t& old) { sigprocmask(SIG_BLOCK, &caught, &old); }
@@ -255,7 +268,7 @@ void let_signals(const sigset_t& old) { sigprocmask(SIG_SETMASK, &old, nullptr);
 
 void die_of(int sig) {
   give_back();
-  set_default(sig);
+  set_action(sig, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, sig);
@@ -392,7 +405,7 @@ void make_stop() {
   sigprocmask(SIG_BLOCK, &all, &old);
   leave_alternate(false);  // the shell's own screen, until the next write after fg
   put_original();
-  set_default(SIGTSTP);
+  set_action(SIGTSTP, SIG_DFL);
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
   (void)raise(SIGTSTP);  // pending, with one that came meanwhile
