@@ -14,6 +14,7 @@
 
 #include "list_files.h"
 #include "posix.h"
+#include "regular_file.h"
 
 #if !VISELICA_LINUX && defined(__APPLE__)
 #include <mach-o/dyld.h>
@@ -23,31 +24,7 @@
 
 namespace console::platform {
 
-int open_list(const char* path) {
-  // O_NONBLOCK lets the open of a FIFO return at once, and O_NOCTTY keeps a
-  // terminal named as the list from becoming ours; fstat then refuses both.
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    // A socket, or a device with nothing behind it: no file to read either.
-    if (errno == ENXIO) errno = not_regular;
-    return -1;
-  }
-  struct stat st {};
-  int error = 0;
-  if (::fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    error = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
-    error = not_regular;
-  }
-  // A regular file keeps O_NONBLOCK: reads of one wait for the disk all the
-  // same, and one that says it would wait is no file to read (read_list).
-  if (error == 0) return fd;
-  (void)::close(fd);
-  errno = error;
-  return -1;
-}
+int open_list(const char* path) { return posix::open_regular(path); }
 
 // A signal that comes while the read waits cuts it short (the handlers do
 // not restart it): EINTR goes up to the reader, which asks whether to stop.

@@ -1,6 +1,4 @@
 // The fake platform's word lists, clock and check (see fake_platform.h).
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include "fake_platform.h"
 #include "list_files.h"
 #include "platform.h"
+#include "regular_file.h"
 
 namespace fake {
 
@@ -29,26 +28,6 @@ struct Open {
 std::map<int, Open> open_lists;
 int next_fd = 1 << 20;  // beyond any descriptor of the disk's
 
-int open_on_disk(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENXIO) errno = console::platform::not_regular;
-    return -1;
-  }
-  struct stat st {};
-  int error = 0;
-  if (::fstat(fd, &st) != 0)
-    error = errno;
-  else if (S_ISDIR(st.st_mode))
-    error = EISDIR;
-  else if (!S_ISREG(st.st_mode))
-    error = console::platform::not_regular;
-  if (error == 0) return fd;
-  (void)::close(fd);
-  errno = error;
-  return -1;
-}
-
 }  // namespace
 }  // namespace fake
 
@@ -58,7 +37,7 @@ int open_list(const char* path) {
   fake::apply_changes();
   const auto found = fake::platform.lists.find(path);
   if (found == fake::platform.lists.end()) {
-    if (fake::platform.disk) return fake::open_on_disk(path);
+    if (fake::platform.disk) return console::posix::open_regular(path);
     errno = ENOENT;
     return -1;
   }
