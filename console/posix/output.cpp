@@ -121,20 +121,41 @@ struct Alternate {
 };
 Alternate alternate;
 
-void open_output() {
+// How standard output or error is written. A pipe or a terminal is opened
+// again without blocking (a descriptor of the game's own, off 0..2); a socket
+// is sent to without waiting; a file never blocks.
+struct Writer {
+  int fd;
+  bool socket = false;     // written with send, which need not block either
+  bool may_block = false;  // no descriptor of its own: writes may block
+  bool own = false;        // fd is the game's own, opened again
+};
+
+Writer writer_for(int standard) {
+  Writer w{standard};
   struct stat st {};
-  if (::fstat(STDOUT_FILENO, &st) != 0) return;
+  if (::fstat(standard, &st) != 0) return w;
   if (S_ISSOCK(st.st_mode)) {
-    output.socket = true;
-    return;
+    w.socket = true;
+    return w;
   }
-  if (!S_ISFIFO(st.st_mode) && isatty(STDOUT_FILENO) == 0) return;  // files never block
-  if ((::fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0) return;  // it already does not
-  const int fd = off_standard(reopen(STDOUT_FILENO, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd >= 0)
-    output.fd = fd;
-  else
-    output.may_block = true;  // a pipe without /proc, or not ours to open: writes block as they are
+  if (!S_ISFIFO(st.st_mode) && isatty(standard) == 0) return w;  // files never block
+  if ((::fcntl(standard, F_GETFL) & O_NONBLOCK) != 0) return w;  // it already does not
+  const int fd = off_standard(reopen(standard, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd >= 0) {
+    w.fd = fd;
+    w.own = true;
+  } else {
+    w.may_block = true;  // a pipe without /proc, or not ours to open: writes block as they are
+  }
+  return w;
+}
+
+void open_output() {
+  const Writer w = writer_for(STDOUT_FILENO);
+  output.fd = w.fd;
+  output.socket = w.socket;
+  output.may_block = w.may_block;
 }
 
 // A closed standard descriptor is given /dev/null, so that no file the game
@@ -188,23 +209,9 @@ int wait_for_room(int fd, bool* room = nullptr) {
 // second once it is ending (a hangup's lost-output line on a stalled
 // terminal).
 void write_error_line(const std::string& line) {
-  struct stat st {};
-  int fd = STDERR_FILENO;
-  bool socket = false, may_block = false;
-  int own = -1;
-  if (::fstat(STDERR_FILENO, &st) == 0) {
-    socket = S_ISSOCK(st.st_mode);
-    if ((S_ISFIFO(st.st_mode) || isatty(STDERR_FILENO) != 0) &&
-        (::fcntl(STDERR_FILENO, F_GETFL) & O_NONBLOCK) == 0) {
-      own = reopen(STDERR_FILENO, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-      if (own >= 0)
-        fd = own;
-      else
-        may_block = true;
-    }
-  }
-  (void)write_fully(fd, line.data(), line.size(), socket, may_block);
-  if (own >= 0) (void)::close(own);
+  const Writer w = writer_for(STDERR_FILENO);
+  (void)write_fully(w.fd, line.data(), line.size(), w.socket, w.may_block);
+  if (w.own) (void)::close(w.fd);
 }
 
 // UTF-8 text in the locale's encoding.
