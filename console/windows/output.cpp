@@ -178,18 +178,8 @@ bool write_out(const char* data, std::size_t size) {
 WriteFailure write_failure() {
   WriteFailure why;
   const DWORD error = windows::out_error;
-  switch (error) {
-    case ERROR_SUCCESS: return why;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-    case ERROR_PIPE_NOT_CONNECTED: why.kind = why.reader_gone; return why;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: why.kind = why.no_space; return why;
-    case ERROR_INVALID_HANDLE: why.kind = why.closed; return why;
-    case ERROR_FILE_TOO_LARGE: why.kind = why.too_large; return why;
-    default: break;
-  }
-  why.kind = why.other;
+  why.kind = windows::failure_kind(error);
+  if (why.kind != why.other) return why;
   why.code = error;
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(

@@ -6,7 +6,7 @@
 //   output.cpp      standard output and error: writes, clears, messages
 //   list_files.cpp  the word lists
 //   clock.cpp       the clock
-//   write_loop.cpp  the write loop (plain code, built and tested everywhere)
+//   write_loop.cpp  the write loop, its error codes (plain code, tested everywhere)
 // Key events become PC key bytes in codecs/windows_keys, the console's text
 // UTF-16 in codecs/utf16.
 
