@@ -334,6 +334,20 @@ TEST_F(Games, ASpoiltScreenIsDrawnAgain) {
   EXPECT_EQ(run.status, 1);
 }
 
+// A console cleared by calls (no VT sequences): what comes before a clear is
+// written before it, and a redraw clears and writes the board again.
+TEST_F(Games, AConsoleClearedByCallsGetsItsTextAroundTheClears) {
+  fake::platform.screen = fake::terminal();
+  fake::platform.screen.clear.clear();
+  fake::platform.events = {fake::event(fake::Event::redraw, 1)};
+  const fake::Outcome run = play("кот\n", "о");
+  const std::string second = crlf(waiting("*о*", 10));
+  EXPECT_EQ(writes(run), (std::vector<std::string>{crlf(waiting("***", 10)), crlf(t("о\n")),
+                                                   second, second, "\r\n"}));
+  EXPECT_EQ(run.clears, 3);
+  EXPECT_EQ(run.status, 1);
+}
+
 // Output that fills up: the game plays on to its end, says so in one line,
 // and ends with status 1 instead of 0.
 TEST_F(Games, OutputThatFillsUp) {
