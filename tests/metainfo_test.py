@@ -6,6 +6,7 @@ installed beside it, and telling the releases of the Debian changelog."""
 import datetime
 import email.utils
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -92,6 +93,8 @@ class Metainfo(unittest.TestCase):
         self.assertEqual(r.returncode, 0, (r.stdout + r.stderr).decode(errors="replace"))
 
     def test_releases_are_the_changelog_s(self):
+        if shutil.which("dpkg-parsechangelog") is None:
+            self.skipTest("dpkg-parsechangelog (Debian package dpkg-dev) is not installed")
         releases = [(r.get("version"), r.get("date"))
                     for r in self.component.findall("releases/release")]
         self.assertEqual(releases, changelog_entries(os.path.join(BUILD, "packaging", "changelog")))
