@@ -104,7 +104,8 @@ class Builds(unittest.TestCase):
         return text(self.steps[name])
 
     def test_plain_release_build_keeps_warnings_warnings(self):
-        self.step("build")
+        # Release is -O3, where g++ 12 warns most: none is left to see.
+        self.assertNotIn("warning:", self.step("build"))
         with open(os.path.join(self.plain, "CMakeCache.txt"), encoding="utf-8") as f:
             self.assertIn("\nVISELICA_WERROR:BOOL=OFF\n", f.read())
         with open(os.path.join(self.plain, "compile_commands.json"), encoding="utf-8") as f:
@@ -116,6 +117,7 @@ class Builds(unittest.TestCase):
     def test_rpm_built_with_fedora_s_flags_and_tested(self):
         out = self.step("rpmbuild")
         self.assertIn(" -flto=auto ", out)
+        self.assertNotIn("warning:", out)
         self.assertRegex(out, r"\n100% tests passed, 0 tests failed out of \d+")
         self.assertIsNotNone(self.rpm, "no binary RPM")
         self.assertEqual(len(self.srpms), 1, "no source RPM")
