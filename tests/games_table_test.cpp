@@ -26,10 +26,10 @@ using namespace std::string_literals;
 class Games : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake::platform = {};
+    fake::reset();
     fake::platform.disk = false;
   }
-  void TearDown() override { fake::platform = {}; }
+  void TearDown() override { fake::reset(); }
 
   // Plays `keys` on word.txt holding `list` (UTF-8 text as t() takes it).
   static fake::Outcome play(const std::string& list, const std::string& keys) {
