@@ -320,6 +320,8 @@ export const cannot = {
   firefox: {
     code: 'WebDriver BiDi key actions carry no physical key: a Cyrillic letter comes with code "", ' +
       'so Alt or Ctrl with it has no place on the keyboard',
+    paste: 'a paste event made in the page carries no text (Firefox copies its clipboardData empty), ' +
+      'and the driver\'s Ctrl+V reaches no clipboard',
   },
   webkit: {
     code: 'WebKitWebDriver sends a Cyrillic letter with Alt or Ctrl as key and code "Unidentified"',
