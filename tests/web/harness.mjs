@@ -25,7 +25,7 @@ if (!site || !existsSync(join(site, 'index.html'))) throw new Error(`no site in 
 // The page lives under a sub-path, as it may on any host.
 export const base = '/games/viselica/';
 
-const types = {
+export const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.woff2': 'font/woff2', '.txt': 'text/plain',
   '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png',

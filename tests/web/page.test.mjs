@@ -3,6 +3,7 @@
 // screen reader mode, and offline play once loaded.
 
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -317,8 +318,10 @@ describe('the page', () => {
     const page0 = readFileSync(join(h.site, 'page.js'), 'utf8');
     const sw = readFileSync(join(h.site, 'sw.js'), 'utf8');
     const build = (n) => {
-      overrides[`${h.base}page.js`] = forever(`${page0}\n// build ${n}\n`, 'text/javascript');
-      overrides[`${h.base}sw.js`] = forever(sw.replace(/viselica-[^']*/, `viselica-build-${n}`), 'text/javascript');
+      const page = `${page0}\n// build ${n}\n`;
+      overrides[`${h.base}page.js`] = forever(page, 'text/javascript');
+      overrides[`${h.base}sw.js`] = forever(sw.replace(/viselica-[^']*/, `viselica-build-${n}`)
+        .replace(/"page\.js": "[0-9a-f]*"/, `"page.js": "${createHash('sha256').update(page).digest('hex')}"`), 'text/javascript');
     };
     build(1);
     const context = await browser.newContext();

@@ -1,9 +1,10 @@
 // The built site as files: a .gz and a .br beside every file that
 // compresses, each the same bytes unpacked, and a static server that serves
 // them (http-server -g -b) sending them compressed; the service worker's list
-// holding every file the page and its manifest name.
+// holding every file the page and its manifest name, each with its digest.
 
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { get } from 'node:http';
 import { join } from 'node:path';
@@ -12,9 +13,9 @@ import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import { httpServer, site } from './harness.mjs';
 
-// The files the service worker keeps, from its list.
-const kept = JSON.parse(`[${/const files = \[(.*)\];/.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1]
-  .replace(/'/g, '"')}]`).filter((f) => f !== './');
+// The files the service worker keeps, with the SHA-256 of each, from its list.
+const digests = JSON.parse(/const files = (\{[^}]*\});/.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1]);
+const kept = Object.keys(digests).filter((f) => f !== './');
 
 function fetchRaw(url, encoding) {
   return new Promise((resolve, reject) => {
@@ -37,6 +38,12 @@ describe('the site', () => {
       assert.ok(kept.includes(file), `${file} is not kept`);
     }
     for (const file of kept) assert.ok(existsSync(join(site, file)), `${file} is kept but not in the site`);
+  });
+
+  test('the service worker holds each file\'s SHA-256 as the site has it, the page\'s own for its folder', () => {
+    const sha256 = (file) => createHash('sha256').update(readFileSync(join(site, file))).digest('hex');
+    for (const file of kept) assert.equal(digests[file], sha256(file), file);
+    assert.equal(digests['./'], sha256('index.html'));
   });
 
   test('a .gz and a .br beside every file that compresses, the same bytes unpacked', () => {
