@@ -30,9 +30,20 @@ function fetchRaw(url, encoding) {
 }
 
 describe('the site', () => {
-  test('the service worker keeps the page\'s files, the manifest and its icons', () => {
+  test('the service worker keeps the page\'s files, its modules, the manifest and its icons', () => {
     const manifest = JSON.parse(readFileSync(join(site, 'manifest.webmanifest'), 'utf8'));
-    for (const file of ['index.html', 'boot.js', 'page.js', 'viselica.js', 'viselica.wasm', 'xterm.js',
+    // Every module the page imports, and each one's own imports.
+    const modules = ['page.js'];
+    for (let i = 0; i < modules.length; i++) {
+      for (const [, name] of readFileSync(join(site, modules[i]), 'utf8').matchAll(/^import .* from '\.\/(.*)';$/gm))
+        if (!modules.includes(name)) modules.push(name);
+    }
+    assert.ok(modules.length > 1, modules);
+    // ... and the page fetches them all at once, not import by import.
+    const preloaded = [...readFileSync(join(site, 'index.html'), 'utf8')
+      .matchAll(/<link rel="modulepreload" href="(.*?)">/g)].map((m) => m[1]);
+    assert.deepEqual(preloaded.sort(), modules.filter((m) => m !== 'page.js').sort());
+    for (const file of ['index.html', 'boot.js', ...modules, 'viselica.js', 'viselica.wasm', 'xterm.js',
       'xterm.css', 'viselica.css', 'word.txt', 'dejavu-mono.woff2', 'manifest.webmanifest',
       ...manifest.icons.map((i) => i.src)]) {
       assert.ok(kept.includes(file), `${file} is not kept`);
