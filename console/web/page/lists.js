@@ -131,17 +131,23 @@ export function dropList() {
 }
 
 // A list given by link: fetched before the first game, never stored.
-// The page's first script has started its fetch already.
+// The page's first script has started its fetch already (and gives it up
+// in a bounded time); meanwhile the panel says it loads. Null where it
+// failed, or where the player chose a list of their own meanwhile.
 async function linkedList(url, words, keptRead) {
+  $('list-name').textContent = `Список: ${url} — загружается.`;
   try {
     const bytes = await words;
-    return { name: url, bytes, own: false };
+    return keptChanged ? null : { name: url, bytes, own: false };
   } catch (e) {
     await keptRead;
+    if (keptChanged) return null;
     const why = e instanceof TypeError
       ? 'нет связи с сервером, или сервер не разрешает загружать с него файлы на этой странице'
       : e.message;
-    notice(`Не удалось загрузить список слов ${url}: ${why}.`);
+    notice(e.address
+      ? `Не удалось загрузить список слов — ${why}: «${url}».`
+      : `Не удалось загрузить список слов ${url}: ${why}.`);
     $('list-name').textContent = `Список: ${url} — не загрузился.`;
     const button = $('fallback-button');
     button.textContent = kept ? `Играть со своим списком (${kept.name})` : 'Играть со встроенным списком';
@@ -152,17 +158,19 @@ async function linkedList(url, words, keptRead) {
 
 // The first game's list: the one given by link (`words`, its fetch), else
 // the player's own or the sample. False where the link failed: that is told
-// on the page, and a button plays on.
+// on the page, and a button plays on; false too where the player chose a
+// list while the link's was loading, which plays already.
 export async function firstList(link, words) {
   // The kept list is read meanwhile: a list by link needs it only to fall back on.
   const keptRead = readKept().then((entry) => { if (!keptChanged) kept = entry; });
   if (link) {
-    list = await linkedList(link, words, keptRead);
+    const linked = await linkedList(link, words, keptRead);
+    if (!linked) return false;
+    list = linked;
   } else {
     await keptRead;
     list = kept;
   }
-  if (link && !list) return false;
   showList();
   return true;
 }

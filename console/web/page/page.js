@@ -9,7 +9,7 @@ import { listen } from './keys.js';
 import { chooseList, dropList, fallBack, firstList, keepList } from './lists.js';
 import { $, notice } from './notice.js';
 import { api, listChanged, playAgain, start, started } from './program.js';
-import { fit, makeTerminal, screenFont } from './terminal.js';
+import { fit, keepReader, makeTerminal, reset, say, screenFont } from './terminal.js';
 
 // The player's own list, from the next game on; a link that failed and
 // waits for a list has its first game now.
@@ -24,8 +24,12 @@ function chosen(name, bytes) {
   return keepList(name, bytes);
 }
 
+// A file the browser cannot read (too big for its memory, gone, or barred)
+// leaves the list as it was, and says so.
 function readFile(file) {
-  file.arrayBuffer().then((bytes) => chosen(file.name, new Uint8Array(bytes)));
+  file.arrayBuffer().then((bytes) => chosen(file.name, new Uint8Array(bytes)), (e) => {
+    notice(`Файл ${file.name} не удалось прочитать (${e && e.name || e}): список слов остался прежним.`);
+  });
 }
 
 function controls(terminal) {
@@ -56,8 +60,7 @@ function controls(terminal) {
   const reader = $('reader');
   reader.checked = terminal.options.screenReaderMode;
   reader.addEventListener('change', () => {
-    terminal.options.screenReaderMode = reader.checked;
-    localStorage.setItem('viselica-reader', reader.checked ? '1' : '0');
+    keepReader(reader.checked);
     terminal.focus();
   });
   const board = $('show-keyboard');
@@ -78,14 +81,27 @@ async function main() {
   buildKeyboard();
   const link = new URLSearchParams(location.search).get('words');
   const font = document.fonts.load(`16px ${screenFont}`).catch(() => undefined);
-  // The game starts while the terminal is made; its first frame waits for it.
-  if (await firstList(link, window.viselicaBoot.words)) start();
+  // The game starts while the terminal is made; its first frame waits for
+  // it. A list by link may take a while: the terminal and the controls come
+  // meanwhile, and the player may choose a list of their own instead.
+  const first = firstList(link, window.viselicaBoot.words).then((ready) => {
+    if (started()) return;
+    if (ready) start();
+    else reset();  // the link failed, as the page says: no more "loading"
+  });
+  if (link) say('Загружается список слов…');
   await font;
   const terminal = makeTerminal();
   api.terminal = terminal;
   controls(terminal);
-  if ('serviceWorker' in navigator && location.protocol !== 'file:')
-    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('service worker', e));
+  // A browser that keeps no site data refuses the worker, or throws at it.
+  try {
+    if ('serviceWorker' in navigator && location.protocol !== 'file:')
+      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('service worker', e));
+  } catch (e) {
+    console.warn('service worker', e);
+  }
+  await first;
 }
 
 main();

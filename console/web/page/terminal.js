@@ -73,6 +73,32 @@ export function show(text) {
   else early.push(text);
 }
 
+// A line of the page's own in the terminal, until the game's first frame
+// clears it.
+export function say(text) {
+  show(`${text}\r\n`);
+}
+
+// The screen reader mode as the player left it. A browser that keeps no
+// site data throws at localStorage (or has none): the mode is then off, and
+// not kept.
+function readerKept() {
+  try {
+    return localStorage.getItem('viselica-reader') === '1';
+  } catch {
+    return false;
+  }
+}
+
+export function keepReader(on) {
+  terminal.options.screenReaderMode = on;
+  try {
+    localStorage.setItem('viselica-reader', on ? '1' : '0');
+  } catch (e) {
+    console.warn('the screen reader mode is not kept', e);
+  }
+}
+
 export function makeTerminal() {
   terminal = new Terminal({
     cols: size.cols, rows: size.rows,
@@ -83,7 +109,7 @@ export function makeTerminal() {
     scrollback: 0,
     cursorBlink: false,
     convertEol: false,
-    screenReaderMode: localStorage.getItem('viselica-reader') === '1',
+    screenReaderMode: readerKept(),
     theme: { background: '#000000', foreground: '#c0c0c0', cursor: '#c0c0c0' },
   });
   terminal.open($('terminal'));
@@ -101,9 +127,12 @@ export function focus() {
   if (terminal) terminal.focus();
 }
 
-// A new run's screen: what the last one left is wiped.
+// A new run's screen: what the last one, or the page, left is wiped.
 export function reset() {
   if (terminal) terminal.reset();
+  early = [];
+  at.col = 0;
+  at.row = 0;
 }
 
 // The terminal's input field, emptied of what a phone's keyboard or an
