@@ -10,6 +10,7 @@ import * as h from './harness.mjs';
 
 const engine = h.engineName;
 
+// Run in the page: an element's text; whether it shows.
 const text = (id) => document.getElementById(id).textContent;
 const shown = (id) => !document.getElementById(id).hidden;
 // Whether the browser keeps the player's own list under `name`.
