@@ -84,6 +84,7 @@ bool fill(File& fp) {
   fp.marked = mark != nullptr;
   fp.end = fp.marked ? static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - block)
                      : got;
+  if (fp.tally != nullptr) fp.tally->take(block, fp.end);
   if (fp.end == 0) {
     fp.eof = true;
     return false;
@@ -236,6 +237,7 @@ namespace {
 
 // The list the last word choice read, or failed on.
 std::string list_path = "word.txt";
+Encoding judged = Encoding::cp866;
 
 // What a failed open of the list ends the word choice in.
 int open_failed() { return errno == platform::not_regular ? not_a_file : errno; }
@@ -260,6 +262,8 @@ int choose_word(long (*pick)(long count)) {
     list_path = std::move(sample);
     if (!fopen(fp, list_path.c_str())) return errno == ENOENT ? no_list : open_failed();
   }
+  Tally tally;
+  fp.tally = &tally;
   i = count_lines(fp, zagadka, any);
   fclose(fp);
   if (fp.error != 0) return read_failed(fp);
@@ -271,7 +275,8 @@ int choose_word(long (*pick)(long count)) {
   skip_lines(fp, i, zagadka);
   fclose(fp);
   if (fp.error != 0) return read_failed(fp);
-  recode_utf8(zagadka);
+  judged = judge(tally);
+  recode_line(zagadka, judged);
   return chosen;
 }
 
@@ -283,6 +288,8 @@ int choose_word() {
 }
 
 std::string sample_list() { return platform::sample_list(); }
+
+Encoding list_encoding() { return judged; }
 
 std::string failure_message(int result, bool russian) {
   if (result == no_list)
