@@ -60,6 +60,17 @@ class Package(unittest.TestCase):
         self.assertTrue(game.stdout.startswith('Игра "Виселица"\r\n'.encode("cp866")), game.stdout)
         self.assertIn("Угаданные символы: *".encode("cp866"), game.stdout)
 
+    def test_started_from_its_own_folder_without_a_list_it_names_the_list_once(self):
+        prefix = self.folder()
+        self.run_ok(["cmake", "--install", BUILD, "--prefix", prefix])
+        os.remove(os.path.join(prefix, "word.txt"))
+        game = harness.run(self, RUNNER + [os.path.join(prefix, "viselica.exe")], cwd=prefix,
+                           input=b"3", timeout=TIMEOUT, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.assertEqual((game.returncode, game.stdout), (1, b""))
+        message = game.stderr.decode("cp866")
+        self.assertEqual(message.count("word.txt"), 1, message)
+        self.assertIn(prefix.replace("/", "\\") + "\\word.txt", message)
+
     def test_a_folder_named_word_txt_is_refused_and_not_the_sample_played(self):
         prefix = self.folder()
         self.run_ok(["cmake", "--install", BUILD, "--prefix", prefix])
