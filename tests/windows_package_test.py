@@ -128,6 +128,16 @@ class Package(unittest.TestCase):
             with open(os.path.join(BUILD, "game", "word.txt"), "rb") as sample:
                 self.assertEqual(z.read(f"{name}/word.txt"), sample.read())
             exe = z.read(f"{name}/viselica.exe")
+            texts = {f: z.read(f"{name}/{f}") for f in ("word.txt", "README.txt", "LICENSE.txt")}
+        # As Notepad opens and saves them: UTF-8 with a byte order mark for
+        # the words, CR LF line ends for all three.
+        with open(os.path.join(SOURCE, "data", "words.utf8.txt"), encoding="utf-8") as f:
+            words = f.read()
+        self.assertEqual(texts["word.txt"], ("\ufeff" + words.replace("\n", "\r\n")).encode())
+        for f, text in texts.items():
+            with self.subTest(file=f):
+                self.assertGreater(text.count(b"\r\n"), 10)
+                self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
         self.assertEqual(exe[:2], b"MZ")
 
 
