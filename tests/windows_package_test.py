@@ -89,12 +89,14 @@ class Package(unittest.TestCase):
         self.run_ok(["cmake", "--install", BUILD, "--prefix", prefix])
         out = self.run_ok(RUNNER + [os.path.join(prefix, "viselica.exe"), "--help"],
                   env=dict(os.environ, LC_ALL="C")).stdout
-        self.assertIn(b"list beside\r\nviselica.exe:\r\n  Z:" + prefix.replace("/", "\\").encode()
+        self.assertIn(b"list beside viselica.exe:\r\n  Z:" + prefix.replace("/", "\\").encode()
                       + b"\\word.txt\r\n", out)
-        self.assertIn(b"input ended or the\r\n     console window was closed;\r\n", out)
+        # Each line whole in the console's 80 columns, none cut short.
+        self.assertTrue(out.endswith(b"input ended or the\r\n     console window was closed; the "
+                                     b"game's output could not be written;\r\n     Ctrl-Break\r\n"),
+                        out)
         # The quit key of the console, not the terminal's.
         self.assertIn(b"two guesses. Ctrl-Break\r\nends the game.\r\n", out)
-        self.assertTrue(out.endswith(b"could not be written; Ctrl-Break\r\n"), out)
         self.assertNotIn(b"Ctrl-\\", out)
         out = self.run_ok(RUNNER + [os.path.join(prefix, "viselica.exe"), "--version"]).stdout
         self.assertTrue(out.startswith(f"viselica {version()}\r\n".encode()), out)
@@ -114,7 +116,7 @@ class Package(unittest.TestCase):
                 self.assertTrue(out.startswith(first.encode("cp866") + b" "), out[:40])
         # In Russian, the window's own words; the quotes and the dash CP866 lacks
         # written as " and -.
-        for words in ('Игра "Виселица" в', "клавиша - это", "рядом с viselica.exe",
+        for words in ('Игра "Виселица" в', "клавиша - это", "рядом с viselica.exe", "word.txt в текущей папке",
                       "или окно консоли закрыто;"):
             self.assertIn(words.encode("cp866"), ru, words)
 
