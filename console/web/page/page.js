@@ -222,6 +222,20 @@
 
   const megabytes = (n) => `${(n / 1048576).toFixed(0)} МБ`;
 
+  // A blank line is a word of no letter, won at once: the player is told how
+  // many the list has, its lines read as the game reads them (CRs dropped, the
+  // data ended by the first 0x1A).
+  function blankLines(bytes) {
+    let n = 0;
+    for (let i = 0, blank = true; i < bytes.length && bytes[i] !== 0x1a; i++) {
+      if (bytes[i] === 0x0a) n += blank ? 1 : 0;
+      if (bytes[i] !== 0x0d) blank = bytes[i] === 0x0a;
+    }
+    const form = n % 10 === 1 && n % 100 !== 11 ? 'пустая строка'
+      : n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14) ? 'пустые строки' : 'пустых строк';
+    return n ? `В списке ${n} ${form}: игра с такой строкой выигрывается сразу.` : '';
+  }
+
   async function chooseList(name, bytes) {
     list = { name, bytes, own: true };
     kept = list;
@@ -230,9 +244,9 @@
     putList(running);
     if (!runs) {  // no game yet: a link that failed waits for a list
       $('fallback').hidden = true;
-      notice('');
       start();
     }
+    notice(blankLines(bytes));
     const session = 'он будет использоваться только до закрытия страницы';
     if (bytes.byteLength > keepLimit) {
       await store.drop();
@@ -261,11 +275,12 @@
   async function linkedList(url, keptRead) {
     try {
       const bytes = await boot.words;
+      notice(blankLines(bytes));
       return { name: url, bytes, own: false };
     } catch (e) {
       await keptRead;
       const why = e instanceof TypeError
-        ? 'нет связи с сервером, или сервер не разрешает загружать с него файлы на этой странице'
+        ? 'нет связи с сервером или сервер не разрешает загружать с него файлы для этой страницы'
         : e.message;
       notice(`Не удалось загрузить список слов ${url}: ${why}.`);
       $('list-name').textContent = `Список: ${url} — не загрузился.`;
