@@ -132,10 +132,11 @@ TEST_F(ListEncodings, ShortAndDoubtfulLists) {
   }
 }
 
-// The judgement is made of the first 32 KiB of data, however the reads cut it.
+// The judgement is made of the first 512 bytes above 0x7F among the first
+// 4 KiB of data, however the reads cut it.
 TEST_F(ListEncodings, TheJudgementIsTheSameForAnyReadSize) {
   const std::string koi8 = in(shipped(), "KOI8-R");
-  // 32 KiB of ASCII ahead: the KOI8-R words behind it are not looked at.
+  // 4 KiB of ASCII ahead: the KOI8-R words behind it are not looked at.
   const std::string late = std::string(words::judged_size - 1, 'a') + "\n" + koi8;
   for (const std::size_t read_size : {std::size_t{1}, std::size_t{7}, std::size_t{4096},
                                       static_cast<std::size_t>(-1)}) {
@@ -143,6 +144,12 @@ TEST_F(ListEncodings, TheJudgementIsTheSameForAnyReadSize) {
     fake::platform.read_size = read_size;
     EXPECT_EQ(choose(koi8, 1).first, Encoding::koi8r);
     EXPECT_EQ(choose(late, 1).first, Encoding::cp866);
+    // 512 CP866 letters ahead: the KOI8-R words behind them are not looked at.
+    EXPECT_EQ(choose(std::string(words::judged_letters, '\xAE') + "\n" + koi8, 1).first,
+              Encoding::cp866);
+    // As many ASCII bytes count for nothing.
+    EXPECT_EQ(choose(std::string(words::judged_letters, 'a') + "\n" + koi8, 1).first,
+              Encoding::koi8r);
   }
 }
 

@@ -46,15 +46,19 @@ long long score(const Tally& tally, const Weights& w) {
 }  // namespace
 
 void Tally::take(const unsigned char* p, std::size_t n) {
-  n = std::min(n, judged_size - size);
-  size += n;
-  for (const unsigned char* const end = p + n; p != end; ++p) ++count[*p];
+  if (high == judged_letters) return;
+  const unsigned char* const end = p + std::min(n, judged_size - size);
+  const unsigned char* at = p;
+  while (at != end) {
+    ++count[*at];
+    high += *at++ >> 7;
+    if (high == judged_letters) break;
+  }
+  size += static_cast<std::size_t>(at - p);
 }
 
 Encoding judge(const Tally& tally) {
-  std::size_t high = 0;
-  for (std::size_t b = 128; b < 256; ++b) high += tally.count[b];
-  if (high < fewest_letters) return Encoding::cp866;
+  if (tally.high < fewest_letters) return Encoding::cp866;
   const long long cp866 = score(tally, cp866_weights);
   const long long cp1251 = score(tally, cp1251_weights);
   const long long koi8r = score(tally, koi8r_weights);

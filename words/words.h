@@ -35,9 +35,10 @@ inline constexpr int no_list = -4;     // neither word.txt nor the sample exists
 // Counts the lines of word.txt (or of the platform's sample list, when there
 // is no word.txt), draws one with `pick` (given the count) and reads it into
 // zagadka from the same file. The counting pass judges the list's encoding,
-// and the chosen line is then recoded to CP866 from it (recode_line). The platform's check() is asked after every block read from
-// the list, and when a signal cuts a read short: anything that ends the
-// program (a hangup, the quit key, a signal) stops the word choice.
+// and the chosen line is then recoded to CP866 from it (recode_line). The
+// platform's check() is asked after every block read from the list, and when
+// a signal cuts a read short: anything that ends the program (a hangup, the
+// quit key, a signal) stops the word choice.
 int choose_word(long (*pick)(long count));
 // The same with the clock-seeded draw.
 int choose_word();
@@ -53,17 +54,24 @@ std::string failure_message(int result, bool russian);
 // ---- the list's encoding -----------------------------------------------------
 
 // The Russian code page of a list, judged once a word choice from the first
-// `judged_size` bytes of its data: cp866 is the game's own, whose lines are
-// also recoded one by one when they are UTF-8 (recode_utf8); a list in CP1251
-// or KOI8-R has its chosen line recoded from that page.
+// `judged_letters` bytes above 0x7F among the first `judged_size` bytes of its
+// data: cp866 is the game's own, whose lines are also recoded one by one when
+// they are UTF-8 (recode_utf8); a list in CP1251 or KOI8-R has its chosen line
+// recoded from that page.
 enum class Encoding { cp866, cp1251, koi8r };
-inline constexpr std::size_t judged_size = std::size_t{1} << 15;
+// 512 letters, some 70 words: every list of 10 or more of the shipped words
+// is told right from far fewer. A tally of a whole 32 KiB block made the
+// piped games on the sample list a sixth slower, of 4 KiB still a tenth.
+inline constexpr std::size_t judged_letters = 512;
+inline constexpr std::size_t judged_size = std::size_t{1} << 12;
 
 // What the judgement knows of a list: how often each byte came in the bytes
-// it was given, up to judged_size of them.
+// it was given, up to judged_size of them or to the judged_letters-th byte
+// above 0x7F.
 struct Tally {
   std::uint32_t count[256] = {};
-  std::size_t size = 0;
+  std::size_t size = 0;  // bytes taken
+  std::size_t high = 0;  // of them above 0x7F
   void take(const unsigned char* p, std::size_t n);
 };
 
