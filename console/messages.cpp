@@ -14,7 +14,7 @@ std::string lost_output_message(const platform::WriteFailure& why, bool russian)
     const char* english;
   };
   static constexpr Words words[] = {
-      {F::reader_gone, "читающая сторона канала закрыта", "the pipe's reader has gone"},
+      {F::reader_gone, "обрыв канала: читающая программа завершилась", "the pipe's reader has gone"},
       {F::no_space, "нет места на устройстве", "no space left on the device"},
       {F::closed, "стандартный вывод закрыт", "standard output is closed"},
       {F::io_error, "ошибка ввода-вывода", "input/output error"},

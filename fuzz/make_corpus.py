@@ -51,6 +51,9 @@ WORDS = {
     "utf8_mixed": "кот\n".encode() + t("пёс\n") + "\ufeffёж\n\ufeffcat\nҐанок €\n".encode(),
     "utf8_invalid": b"\xd0\xba\xc0\xaf\n\xed\xa0\x80\xd0\xba\n\xd0\n\xf4\x90\x80\x80\xd1\x8f\n",
     "utf8_cut_at_511": b"a" + "я".encode() * 300 + b"\n",
+    # Lists judged CP1251 and KOI8-R, with signs CP866 lacks.
+    "cp1251": "кот\r\nЁЖИК\r\nкотёнок — №1\r\n".encode("cp1251"),
+    "koi8r": "кот\nЁЖИК\nкот═\n".encode("koi8_r") + b"\x98\x9f\n",
 }
 
 HEADER = bytes([20, 0, 0])  # a 20 ms pause, split at the start

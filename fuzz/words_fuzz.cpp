@@ -4,12 +4,14 @@
 // text at once, to compare with. The block passes (count_lines, skip_lines) must end
 // exactly as the byte reader's loops do, with blocks small enough that lines
 // and chunks straddle them; and a chosen UTF-8 line must be recoded as a
-// plain decoder written here makes it. The fast line feed counts must be the
+// plain decoder written here makes it, a line of a list judged CP1251 or
+// KOI8-R as the code page's characters make it. The fast line feed counts must be the
 // plain ones.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codepages.h"
 #include "cp866.h"
 #include "fake_platform.h"
 #include "words.h"
@@ -229,6 +232,21 @@ std::string played(const std::string& line) {
   return out;
 }
 
+// A line of a list judged CP1251 or KOI8-R as the word choice plays it: every
+// byte above 0x7F the CP866 byte of its character, or '?'.
+std::string played(const std::string& line, const std::array<char32_t, 128>& page) {
+  std::string out;
+  for (const char c : line.substr(0, line.find('\0'))) {
+    const auto byte = static_cast<unsigned char>(c);
+    char to = byte < 0x80 ? c : '?';
+    for (std::size_t b = 0; byte >= 0x80 && b < console::cp866_upper.size(); ++b)
+      if (page[byte - 0x80] != 0 && console::cp866_upper[b] == page[byte - 0x80])
+        to = static_cast<char>(0x80 + b);
+    out += to;
+  }
+  return out;
+}
+
 // The fast line feed counts against the plain ones, from a few starts.
 void counts(std::string_view file) {
   const auto* p = reinterpret_cast<const unsigned char*>(file.data());
@@ -271,6 +289,14 @@ void choose(std::string_view file) {
     drawn = d;
     check(words::choose_word(fixed_draw) == words::chosen, "a draw gives no word");
     const std::string& line = d == 0 ? want.returned.back() : want.returned[d - 1];
+    const words::Encoding judged = words::list_encoding();
+    if (judged != words::Encoding::cp866) {
+      const auto& page =
+          judged == words::Encoding::cp1251 ? console::cp1251_upper : console::koi8r_upper;
+      check(std::string(words::zagadka) == played(line, page),
+            "the drawn CP1251 or KOI8-R line is recoded otherwise");
+      continue;
+    }
     const std::string word = played(line);
     if (word == line)
       check(holds(words::zagadka, line), "the drawn line differs from the text");

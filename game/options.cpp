@@ -7,7 +7,10 @@ namespace game {
 namespace {
 
 struct Texts {
-  const char* usage;         // the help up to where the sample list lies
+  const char* usage;         // the help up to the folder word.txt is looked for in
+  const char* current_dir;   // that folder on a terminal
+  const char* current_folder;  // that folder on Windows
+  const char* lists;         // the help from there up to where the sample list lies
   const char* installed;     // where it lies in an installed game
   const char* beside_exe;    // where it lies on Windows
   const char* sample_known;  // introduces the path on a line of its own
@@ -22,6 +25,7 @@ struct Texts {
   const char* window_closed; // the console window was closed
   const char* not_written;   // the rest of status 1, up to the quit key's name
   const char* quit_status;   // between the statuses and the quit key's name
+  const char* quit_status_window;  // the same after the console window's status
   const char* licence;
 };
 
@@ -36,10 +40,14 @@ constexpr Texts english_texts{
     "      --version  print the version and the licence and exit\n"
     "Any other argument is ignored.\n"
     "\n"
-    "Every game draws a word from word.txt in the current folder (one word a line,\n"
-    "in CP866 or UTF-8); where there is none, from the sample list ",
-    "installed with\nthe game",
-    "beside\nviselica.exe",
+    "Every game draws a word from word.txt ",
+    "in the current folder",
+    "in the current folder",
+    " (one word a line,\n"
+    "in CP866, UTF-8, CP1251 or KOI8-R); where there is none, from the sample\n"
+    "list ",
+    "installed with the game",
+    "beside viselica.exe",
     ":\n  ",
     ".\n",
     "\n"
@@ -56,9 +64,10 @@ constexpr Texts english_texts{
     "  1  no word list can be read or it holds no word; key input ended or the\n"
     "     ",
     "terminal hung up; ",
-    "console window was closed;\n     ",
+    "console window was closed; ",
     "the game's output could not be written",
     "; ",
+    ";\n     ",
     "MIT licence: free to use, change and share, without warranty.\n",
 };
 
@@ -71,19 +80,22 @@ constexpr Texts russian_texts{
     "      --version  показать версию и лицензию и выйти\n"
     "Остальные аргументы игнорируются.\n"
     "\n"
-    "Слово для каждой игры берётся из файла word.txt в текущем каталоге (по слову\n"
-    "в строке, в кодировке CP866 или UTF-8), а если такого файла нет, то из списка\n"
-    "слов, ",
+    "Слово для каждой игры берётся из файла word.txt ",
+    "в текущем каталоге",
+    "в текущей папке",
+    " (по слову\n"
+    "в строке, в кодировке CP866, UTF-8, CP1251 или KOI8-R), а если такого файла\n"
+    "нет, то из списка слов, ",
     "установленного вместе с игрой",
     "лежащего рядом с viselica.exe",
     ":\n  ",
     ".\n",
     "\n"
-    "Каждая нажатая клавиша — это попытка угадать букву. Если такая буква есть\n"
-    "в слове, она открывается везде, где встречается, и попытка не тратится;\n"
-    "за любую другую клавишу снимается одна попытка. Заглавные и строчные буквы\n"
-    "различаются: клавиши сравниваются в точности так, как набраны. Стрелка или\n"
-    "функциональная клавиша засчитывается как две попытки.",
+    "Каждая нажатая клавиша — это ход. Если такая буква есть в слове, она\n"
+    "открывается везде, где встречается, и попытка не тратится; за любую другую\n"
+    "клавишу снимается одна попытка. Заглавные и строчные буквы различаются:\n"
+    "клавиши сравниваются в точности так, как набраны. Стрелка или\n"
+    "функциональная клавиша считается за два хода.",
     "\nКлавиша ",
     " (символ quit в настройках терминала) сразу завершает игру.\n",
     " сразу завершает игру.\n",
@@ -96,6 +108,7 @@ constexpr Texts russian_texts{
     "терминал отключился;\n     ",
     "окно консоли закрыто;\n     ",
     "текст игры не удалось вывести",
+    "; нажата клавиша ",
     "; нажата клавиша ",
     "Лицензия MIT: можно свободно использовать, изменять и распространять,\n"
     "без каких-либо гарантий.\n",
@@ -110,6 +123,8 @@ std::optional<std::string> option_text(std::string_view arg, bool russian, std::
   if (arg != "--help" && arg != "-h") return std::nullopt;
   const bool window = host == Host::console_window;
   std::string text = texts.usage;
+  text += window ? texts.current_folder : texts.current_dir;
+  text += texts.lists;
   text += window ? texts.beside_exe : texts.installed;
   if (sample.empty()) {
     text += texts.sample_unknown;
@@ -130,7 +145,7 @@ std::optional<std::string> option_text(std::string_view arg, bool russian, std::
   text += window ? texts.window_closed : texts.hung_up;
   text += texts.not_written;
   if (!quit.name.empty()) {
-    text += texts.quit_status;
+    text += window ? texts.quit_status_window : texts.quit_status;
     text += quit.name;
   }
   return text + '\n';

@@ -74,6 +74,13 @@ class Games(unittest.TestCase):
             with self.subTest(line=line):
                 self.play(line, b"3", board("") + end_screen(10))
 
+    def test_lists_saved_in_cp1251_and_koi8_r_play_as_cp866(self):
+        for codec in ("cp1251", "koi8_r"):
+            with self.subTest(codec=codec):
+                self.play("кот\r\n".encode(codec), t("кот3"),
+                          board("***", 10, t("к")) + board("к**", 10, t("о"))
+                          + board("ко*", 10, t("т")) + board("кот") + end_screen(10))
+
     def test_other_end_keys_end_with_status_zero(self):
         for key in [b"4", b"0", t("а"), b"\x1b", b"\r", b" ", b"\x00"]:
             with self.subTest(key=key):

@@ -18,6 +18,7 @@
 
 #include "fake_platform.h"
 #include "screens.h"
+#include "words.h"
 
 namespace {
 
@@ -278,6 +279,13 @@ TEST_P(Hostile, OnATerminalTheSameTextGoesOutAfterItsClears) {
     EXPECT_EQ(clears, static_cast<std::size_t>(piped.clears));
     EXPECT_LE(shown.writes.size(), shown.keys_read + 2);
   }
+}
+
+// Judged the game's own encoding, each plays as it always has.
+TEST_P(Hostile, IsJudgedCp866) {
+  fake::platform.lists["word.txt"].bytes = GetParam().bytes;
+  ASSERT_EQ(words::choose_word(), words::chosen);
+  EXPECT_EQ(words::list_encoding(), words::Encoding::cp866);
 }
 
 std::vector<HostileList> hostile_lists() {

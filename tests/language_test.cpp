@@ -46,7 +46,7 @@ TEST(Language, LostOutputIsToldInEitherLanguage) {
   };
   const Case cases[] = {
       {{F::no_space, 0, ""}, "нет места на устройстве", "no space left on the device"},
-      {{F::reader_gone, 0, ""}, "читающая сторона канала закрыта", "the pipe's reader has gone"},
+      {{F::reader_gone, 0, ""}, "обрыв канала: читающая программа завершилась", "the pipe's reader has gone"},
       {{F::other, 1784, "The supplied user buffer is not valid"},
        "ошибка 1784 (The supplied user buffer is not valid)",
        "error 1784 (The supplied user buffer is not valid)"},

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The layers as the sources include them: the game sees the console and the
-word choice, the word choice only the seam and CP866, the console's core only
+word choice, the word choice only the seam and the code pages, the console's core only
 the seam and the codecs, the codecs only themselves, and a platform folder
 nothing above the seam. An include across a layer fails with its file and
 line."""
@@ -56,8 +56,8 @@ class Layers(unittest.TestCase):
         for folder in PLATFORMS:
             self.check([folder], SEAM | headers("console/codecs") | headers(folder))
 
-    def test_the_word_choice_sees_the_seam_and_cp866(self):
-        self.check(["words"], SEAM | {"cp866.h"} | headers("words"))
+    def test_the_word_choice_sees_the_seam_and_the_code_pages(self):
+        self.check(["words"], SEAM | {"cp866.h", "codepages.h"} | headers("words"))
 
     def test_the_game_sees_the_console_and_the_word_choice(self):
         self.check(["game"], {"console.h"} | headers("words") | headers("game"))

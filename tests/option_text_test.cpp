@@ -50,7 +50,7 @@ TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
   const auto en = game::option_text("--help", false, "/opt/g/share/games/viselica/word.txt", terminal_quit);
   ASSERT_TRUE(en);
   EXPECT_EQ(en->rfind("Usage: viselica [-h | --help | --version]\n", 0), 0U);
-  EXPECT_NE(en->find("installed with\nthe game:\n  /opt/g/share/games/viselica/word.txt\n"),
+  EXPECT_NE(en->find("list installed with the game:\n  /opt/g/share/games/viselica/word.txt\n"),
             std::string::npos);
   EXPECT_NE(en->find("Ctrl-\\"), std::string::npos);
   EXPECT_NE(en->find("\nExit status:\n  0  "), std::string::npos);
@@ -67,13 +67,13 @@ TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
   const auto window = game::option_text("--help", false, "C:\\g\\word.txt", terminal_quit,
                                     game::Host::console_window);
   ASSERT_TRUE(window);
-  EXPECT_NE(window->find("list beside\nviselica.exe:\n  C:\\g\\word.txt\n"), std::string::npos);
-  EXPECT_NE(window->find("input ended or the\n     console window was closed;\n     the game's"),
+  EXPECT_NE(window->find("list beside viselica.exe:\n  C:\\g\\word.txt\n"), std::string::npos);
+  EXPECT_NE(window->find("input ended or the\n     console window was closed; the game's output could not be written;\n     "),
             std::string::npos) << *window;
   const auto okno = game::option_text("--help", true, "C:\\g\\word.txt", terminal_quit,
                                   game::Host::console_window);
   ASSERT_TRUE(okno);
-  EXPECT_NE(okno->find("списка\nслов, лежащего рядом с viselica.exe:\n"), std::string::npos);
+  EXPECT_NE(okno->find("списка слов, лежащего рядом с viselica.exe:\n"), std::string::npos);
   EXPECT_NE(okno->find(" или окно консоли закрыто;\n"), std::string::npos) << *okno;
   EXPECT_EQ(okno->find("терминал отключился"), std::string::npos) << *okno;
   EXPECT_NE(ru->find(" или терминал отключился;\n"), std::string::npos) << *ru;
@@ -81,7 +81,7 @@ TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
   // Where the program cannot tell its own place, the sentence ends without a path.
   const auto unknown = game::option_text("--help", false, "", terminal_quit);
   ASSERT_TRUE(unknown);
-  EXPECT_NE(unknown->find("installed with\nthe game.\n\nEvery key"), std::string::npos);
+  EXPECT_NE(unknown->find("installed with the game.\n\nEvery key"), std::string::npos);
 }
 
 TEST(Spravka, HelpNamesTheQuitKeyThatPlays) {
@@ -101,12 +101,12 @@ TEST(Spravka, HelpNamesTheQuitKeyThatPlays) {
       {{"", true}, false, "guesses.\nNo key ends the game early: the terminal's quit character is disabled.\n",
        "could not be written\n"},
       {{"Ctrl-X", true}, true,
-       "две попытки.\nКлавиша Ctrl-X (символ quit в настройках терминала) сразу завершает игру.\n",
+       "два хода.\nКлавиша Ctrl-X (символ quit в настройках терминала) сразу завершает игру.\n",
        "не удалось вывести; нажата клавиша Ctrl-X\n"},
-      {{"Ctrl-Break", false}, true, "две попытки.\nКлавиша Ctrl-Break сразу завершает игру.\n",
+      {{"Ctrl-Break", false}, true, "два хода.\nКлавиша Ctrl-Break сразу завершает игру.\n",
        "не удалось вывести; нажата клавиша Ctrl-Break\n"},
       {{"", true}, true,
-       "две попытки.\nДосрочно выйти из игры нельзя: символ quit в настройках терминала отключён.\n",
+       "два хода.\nДосрочно выйти из игры нельзя: символ quit в настройках терминала отключён.\n",
        "не удалось вывести\n"},
   };
   for (const Case& c : cases) {
@@ -116,7 +116,11 @@ TEST(Spravka, HelpNamesTheQuitKeyThatPlays) {
       const auto text = game::option_text("--help", c.russian, "/x", c.quit, host);
       ASSERT_TRUE(text);
       EXPECT_NE(text->find(c.sentence), std::string::npos) << *text;
-      EXPECT_EQ(text->substr(text->size() - std::string(c.status).size()), c.status) << *text;
+      // The console window's longer status puts the English key's name on a line of its own.
+      std::string flowed = *text;
+      if (const auto at = flowed.find("written;\n     "); at != std::string::npos)
+        flowed.replace(at, 14, "written; ");
+      EXPECT_EQ(flowed.substr(flowed.size() - std::string(c.status).size()), c.status) << *text;
       // The name shows nowhere else, and every line still fits the screen.
       std::size_t names = 0;
       for (std::size_t at = 0; !c.quit.name.empty() &&

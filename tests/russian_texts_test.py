@@ -54,6 +54,42 @@ class RussianTexts(unittest.TestCase):
                     for fault, what in FAULTS:
                         self.assertIsNone(fault.search(line), f"{what}: {line!r}")
 
+    def test_words_that_were_wrong_stay_mended(self):
+        # A guess is a «ход», one of the ten counted attempts a «попытка»;
+        # output goes «в» a stream; and the phrases a reader stumbled on.
+        help_ru = dict(texts())["--help"]
+        help_text = "\n".join(help_ru).replace("\n", " ")
+        whole = {"--help": help_text,
+                 "man/ru": " ".join(dict(texts())["man/ru"]),
+                 "README.txt": source("packaging/README-windows.txt").replace("\n", " "),
+                 "page": " ".join(source(f"console/web/page/{f}").replace("\n", " ")
+                                  for f in ("index.html", "page.js", "manifest.webmanifest")),
+                 "messages": source("console/console.cpp")}
+        whole = {name: " ".join(text.split()) for name, text in whole.items()}
+        wrong = [r"клавиша\W+это попытка", r"как две попытки", r"считаются попытками",
+                 r"на стандартн", r"завершает вывод переводом", r"оболочке её настройки",
+                 r"ещё раз, это ничего", r"Так же отвергается", r"клавиатуре PC", r"старого PC",
+                 r"сервером, или", r"на этой странице", r"читающая сторона канала",
+                 r"одно слово\s+в строке", r"для текстовой консоли, прямо", r"в своём окне"]
+        for name, text in whole.items():
+            for phrase in wrong:
+                with self.subTest(text=name, phrase=phrase):
+                    self.assertIsNone(re.search(phrase, text))
+        right = {"--help": ["клавиша — это ход", "считается за два хода"],
+                 "man/ru": ["считается за два хода", "тоже считаются ходами",
+                            "в стандартный поток ошибок", "перед выходом переводит строку",
+                            "На время остановки (SIGTSTP)", "ещё раз \\(em это ничего не стоит",
+                            "тоже отвергается (сообщение будет другим)", "клавиатуре IBM PC"],
+                 "README.txt": ["в отдельном окне", "считаются за два хода"],
+                 "page": ["по одному", "для этой страницы", "в духе текстовой консоли — прямо",
+                          "клавиатуре IBM PC"],
+                 "messages": ["обрыв канала: читающая программа завершилась"]}
+        for name, phrases in right.items():
+            for phrase in phrases:
+                with self.subTest(text=name, phrase=phrase):
+                    self.assertIn(phrase, whole[name])
+
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -60,6 +60,17 @@ class Package(unittest.TestCase):
         self.assertTrue(game.stdout.startswith('Игра "Виселица"\r\n'.encode("cp866")), game.stdout)
         self.assertIn("Угаданные символы: *".encode("cp866"), game.stdout)
 
+    def test_started_from_its_own_folder_without_a_list_it_names_the_list_once(self):
+        prefix = self.folder()
+        self.run_ok(["cmake", "--install", BUILD, "--prefix", prefix])
+        os.remove(os.path.join(prefix, "word.txt"))
+        game = harness.run(self, RUNNER + [os.path.join(prefix, "viselica.exe")], cwd=prefix,
+                           input=b"3", timeout=TIMEOUT, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.assertEqual((game.returncode, game.stdout), (1, b""))
+        message = game.stderr.decode("cp866")
+        self.assertEqual(message.count("word.txt"), 1, message)
+        self.assertIn(prefix.replace("/", "\\") + "\\word.txt", message)
+
     def test_a_folder_named_word_txt_is_refused_and_not_the_sample_played(self):
         prefix = self.folder()
         self.run_ok(["cmake", "--install", BUILD, "--prefix", prefix])
@@ -78,12 +89,14 @@ class Package(unittest.TestCase):
         self.run_ok(["cmake", "--install", BUILD, "--prefix", prefix])
         out = self.run_ok(RUNNER + [os.path.join(prefix, "viselica.exe"), "--help"],
                   env=dict(os.environ, LC_ALL="C")).stdout
-        self.assertIn(b"list beside\r\nviselica.exe:\r\n  Z:" + prefix.replace("/", "\\").encode()
+        self.assertIn(b"list beside viselica.exe:\r\n  Z:" + prefix.replace("/", "\\").encode()
                       + b"\\word.txt\r\n", out)
-        self.assertIn(b"input ended or the\r\n     console window was closed;\r\n", out)
+        # Each line whole in the console's 80 columns, none cut short.
+        self.assertTrue(out.endswith(b"input ended or the\r\n     console window was closed; the "
+                                     b"game's output could not be written;\r\n     Ctrl-Break\r\n"),
+                        out)
         # The quit key of the console, not the terminal's.
         self.assertIn(b"two guesses. Ctrl-Break\r\nends the game.\r\n", out)
-        self.assertTrue(out.endswith(b"could not be written; Ctrl-Break\r\n"), out)
         self.assertNotIn(b"Ctrl-\\", out)
         out = self.run_ok(RUNNER + [os.path.join(prefix, "viselica.exe"), "--version"]).stdout
         self.assertTrue(out.startswith(f"viselica {version()}\r\n".encode()), out)
@@ -103,7 +116,7 @@ class Package(unittest.TestCase):
                 self.assertTrue(out.startswith(first.encode("cp866") + b" "), out[:40])
         # In Russian, the window's own words; the quotes and the dash CP866 lacks
         # written as " and -.
-        for words in ('Игра "Виселица" в', "клавиша - это", "рядом с viselica.exe",
+        for words in ('Игра "Виселица" в', "клавиша - это", "рядом с viselica.exe", "word.txt в текущей папке",
                       "или окно консоли закрыто;"):
             self.assertIn(words.encode("cp866"), ru, words)
 
@@ -117,6 +130,16 @@ class Package(unittest.TestCase):
             with open(os.path.join(BUILD, "game", "word.txt"), "rb") as sample:
                 self.assertEqual(z.read(f"{name}/word.txt"), sample.read())
             exe = z.read(f"{name}/viselica.exe")
+            texts = {f: z.read(f"{name}/{f}") for f in ("word.txt", "README.txt", "LICENSE.txt")}
+        # As Notepad opens and saves them: UTF-8 with a byte order mark for
+        # the words, CR LF line ends for all three.
+        with open(os.path.join(SOURCE, "data", "words.utf8.txt"), encoding="utf-8") as f:
+            words = f.read()
+        self.assertEqual(texts["word.txt"], ("\ufeff" + words.replace("\n", "\r\n")).encode())
+        for f, text in texts.items():
+            with self.subTest(file=f):
+                self.assertGreater(text.count(b"\r\n"), 10)
+                self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
         self.assertEqual(exe[:2], b"MZ")
 
 

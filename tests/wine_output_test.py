@@ -71,7 +71,7 @@ class Output(unittest.TestCase):
         self.addCleanup(full.close)
         cases = [("a disk that is full", RUNNER + [self.exe], full, "нет места на устройстве"),
                  ("a pipe without its reader", RUNNER + [self.exe], writer,
-                  "читающая сторона канала закрыта"),
+                  "обрыв канала: читающая программа завершилась"),
                  ("no standard output", ["sh", "-c", 'exec "$@" >&-', "sh", *RUNNER, self.exe],
                   None, "стандартный вывод закрыт")]
         for what, command, stdout, why in cases:

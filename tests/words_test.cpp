@@ -368,6 +368,17 @@ TEST_F(SampleList, NeitherListNamesBothPlaces) {
   EXPECT_EQ(words::choose_word(fixed_draw), ENOENT);
 }
 
+// Started from its own folder, the game looks for one file: it names it once.
+TEST_F(SampleList, TheSampleInTheCurrentFolderIsNamedOnce) {
+  fake::platform.sample = fs::absolute("word.txt").string();
+  EXPECT_EQ(words::choose_word(fixed_draw), words::no_list);
+  for (const bool russian : {true, false}) {
+    const std::string line = words::failure_message(words::no_list, russian);
+    EXPECT_NE(line.find(fake::platform.sample), std::string::npos) << line;
+    EXPECT_EQ(line.find("word.txt"), line.rfind("word.txt")) << line;
+  }
+}
+
 TEST_F(SampleList, FailingSampleIsReportedByItsPath) {
   for (const int want : {words::no_line, EISDIR}) {
     fs::remove_all(sample_);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -84,6 +85,7 @@ bool fill(File& fp) {
   fp.marked = mark != nullptr;
   fp.end = fp.marked ? static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - block)
                      : got;
+  if (fp.tally != nullptr) fp.tally->take(block, fp.end);
   if (fp.end == 0) {
     fp.eof = true;
     return false;
@@ -236,6 +238,18 @@ namespace {
 
 // The list the last word choice read, or failed on.
 std::string list_path = "word.txt";
+Encoding judged = Encoding::cp866;
+
+// Whether the sample list is the current folder's word.txt, as where the
+// Windows game is started from its own folder.
+bool same_place(const std::string& sample) {
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  if (error) return false;
+  return std::filesystem::weakly_canonical(here / "word.txt", error) ==
+             std::filesystem::weakly_canonical(sample, error) &&
+         !error;
+}
 
 // What a failed open of the list ends the word choice in.
 int open_failed() { return errno == platform::not_regular ? not_a_file : errno; }
@@ -260,6 +274,8 @@ int choose_word(long (*pick)(long count)) {
     list_path = std::move(sample);
     if (!fopen(fp, list_path.c_str())) return errno == ENOENT ? no_list : open_failed();
   }
+  Tally tally;
+  fp.tally = &tally;
   i = count_lines(fp, zagadka, any);
   fclose(fp);
   if (fp.error != 0) return read_failed(fp);
@@ -271,7 +287,8 @@ int choose_word(long (*pick)(long count)) {
   skip_lines(fp, i, zagadka);
   fclose(fp);
   if (fp.error != 0) return read_failed(fp);
-  recode_utf8(zagadka);
+  judged = judge(tally);
+  recode_line(zagadka, judged);
   return chosen;
 }
 
@@ -284,7 +301,12 @@ int choose_word() {
 
 std::string sample_list() { return platform::sample_list(); }
 
+Encoding list_encoding() { return judged; }
+
 std::string failure_message(int result, bool russian) {
+  if (result == no_list && same_place(list_path))  // a game started from its own folder
+    return russian ? "viselica: список слов не найден: нет файла " + list_path
+                   : "viselica: no word list: no file " + list_path;
   if (result == no_list)
     return russian ? "viselica: список слов не найден: нет ни файла word.txt в текущем каталоге, "
                      "ни файла " + list_path

@@ -34,10 +34,11 @@ inline constexpr int no_list = -4;     // neither word.txt nor the sample exists
 
 // Counts the lines of word.txt (or of the platform's sample list, when there
 // is no word.txt), draws one with `pick` (given the count) and reads it into
-// zagadka from the same file. A chosen line in UTF-8 is then recoded to CP866
-// (recode_utf8). The platform's check() is asked after every block read from
-// the list, and when a signal cuts a read short: anything that ends the
-// program (a hangup, the quit key, a signal) stops the word choice.
+// zagadka from the same file. The counting pass judges the list's encoding,
+// and the chosen line is then recoded to CP866 from it (recode_line). The
+// platform's check() is asked after every block read from the list, and when
+// a signal cuts a read short: anything that ends the program (a hangup, the
+// quit key, a signal) stops the word choice.
 int choose_word(long (*pick)(long count));
 // The same with the clock-seeded draw.
 int choose_word();
@@ -49,6 +50,46 @@ std::string sample_list();
 // One line of text for the user about what the last word choice ended in,
 // `result`, naming the list it read: in Russian, or else in English.
 std::string failure_message(int result, bool russian);
+
+// ---- the list's encoding -----------------------------------------------------
+
+// The Russian code page of a list, judged once a word choice from the first
+// `judged_letters` bytes above 0x7F among the first `judged_size` bytes of its
+// data: cp866 is the game's own, whose lines are also recoded one by one when
+// they are UTF-8 (recode_utf8); a list in CP1251 or KOI8-R has its chosen line
+// recoded from that page.
+enum class Encoding { cp866, cp1251, koi8r };
+// 512 letters, some 70 words: every list of 10 or more of the shipped words
+// is told right from far fewer. A tally of a whole 32 KiB block made the
+// piped games on the sample list a sixth slower, of 4 KiB still a tenth.
+inline constexpr std::size_t judged_letters = 512;
+inline constexpr std::size_t judged_size = std::size_t{1} << 12;
+
+// What the judgement knows of a list: how often each byte came in the bytes
+// it was given, up to judged_size of them or to the judged_letters-th byte
+// above 0x7F.
+struct Tally {
+  std::uint32_t count[256] = {};
+  std::size_t size = 0;  // bytes taken
+  std::size_t high = 0;  // of them above 0x7F
+  void take(const unsigned char* p, std::size_t n);
+};
+
+// Each page is scored over the tally of bytes above 0x7F: a Russian letter
+// (either case) adds its frequency in Russian text, in letters per 10,000,
+// any other byte takes 1,000 off. CP1251 or KOI8-R wins only with a score
+// above 0 and above 1.5 times CP866's, and where at least 3 bytes are above
+// 0x7F, so a list with few letters, or a mixed or a binary one, stays CP866
+// (and UTF-8 lists score below 0 in both).
+Encoding judge(const Tally& tally);
+
+// The encoding the last word choice that chose a line judged its list in.
+Encoding list_encoding();
+
+// Recodes a line of a CP1251 or KOI8-R list in place to CP866 ('?' for a
+// character CP866 lacks); a cp866 list's line is recoded only when it is
+// UTF-8 (recode_utf8). True when the line was recoded.
+bool recode_line(char* line, Encoding encoding);
 
 // A line that is strictly valid UTF-8 and holds a character of U+0400..U+04FF
 // is recoded in place to CP866: '?' for a character CP866 lacks, a byte order
@@ -73,6 +114,7 @@ struct File {
   bool eof = false;
   bool marked = false;  // the block ends at the 0x1A mark, the data with it
   int error = 0;        // errno of a failed read, 0 while none failed
+  Tally* tally = nullptr;  // takes every block read where the list is judged
   std::size_t pos = 0, end = 0;
 };
 

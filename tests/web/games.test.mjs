@@ -32,10 +32,15 @@ const games = [
 ];
 
 const list = h.toCp866('кошка\n');
+// «кошка» as Windows' Notepad ("ANSI", CP1251) and an old Unix (KOI8-R) save it.
+const saved = {
+  '/lists/cp1251.txt': Buffer.from([0xEA, 0xEE, 0xF8, 0xEA, 0xE0, 0x0D, 0x0A]),
+  '/lists/koi8r.txt': Buffer.from([0xCB, 0xCF, 0xDB, 0xCB, 0xC1, 0x0A]),
+};
 
 // The page's output, clears taken out, against the Linux game's for `played`.
-async function sameAsLinux(web, played) {
-  const linux = await h.linux(list, played.map((k) => k.bytes).join(''));
+async function sameAsLinux(web, played, bytes = list) {
+  const linux = await h.linux(bytes, played.map((k) => k.bytes).join(''));
   let got = h.withoutClears(web.output);
   // The line end that a terminal gets at the program's end.
   if (got.length === linux.output.length + 2 && got.subarray(-2).toString() === '\r\n')
@@ -50,7 +55,7 @@ const noPlace = h.cannot[engine].code;
 describe(`games in the page in ${engine} equal the Linux game's output`, () => {
   let server, browser;
   before(async () => {
-    server = await h.serve({ '/lists/koshka.txt': list });
+    server = await h.serve({ '/lists/koshka.txt': list, ...saved });
     browser = await h.launchEngine(engine);
   });
   after(async () => {
@@ -88,6 +93,19 @@ describe(`games in the page in ${engine} equal the Linux game's output`, () => {
       await page.until(() => window.seen.length >= 2);
       // Were it KeyA, this engine could play the keys above too.
       assert.notEqual((await page.evaluate(() => window.seen))[1], 'KeyA');
+      await page.close();
+    });
+  }
+
+  for (const [path, bytes] of Object.entries(saved)) {
+    test(`a list saved in ${path.slice(7, -4)} plays as the CP866 one`, async () => {
+      const page = await browser.open(`${server.url}?words=${encodeURIComponent(path)}`);
+      const played = [...keys('якошка'), K('3')];
+      for (const k of played) await page.press(k.key, k.mods);
+      await page.until(() => window.viselica.exitStatus !== null);
+      const web = await result(page);
+      await sameAsLinux(web, played, bytes);
+      await sameAsLinux(web, played);
       await page.close();
     });
   }

@@ -97,6 +97,20 @@ export function putList(module) {
 
 const megabytes = (n) => `${(n / 1048576).toFixed(0)} МБ`;
 
+// A blank line is a word of no letter, won at once: the player is told how
+// many the list has, its lines read as the game reads them (CRs dropped, the
+// data ended by the first 0x1A).
+export function blankLines(bytes) {
+  let n = 0;
+  for (let i = 0, blank = true; i < bytes.length && bytes[i] !== 0x1a; i++) {
+    if (bytes[i] === 0x0a) n += blank ? 1 : 0;
+    if (bytes[i] !== 0x0d) blank = bytes[i] === 0x0a;
+  }
+  const form = n % 10 === 1 && n % 100 !== 11 ? 'пустая строка'
+    : n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14) ? 'пустые строки' : 'пустых строк';
+  return n ? `В списке ${n} ${form}: игра с такой строкой выигрывается сразу.` : '';
+}
+
 // The player's own list, from the next game on.
 export function chooseList(name, bytes) {
   list = { name, bytes, own: true };
@@ -138,12 +152,14 @@ async function linkedList(url, words, keptRead) {
   $('list-name').textContent = `Список: ${url} — загружается.`;
   try {
     const bytes = await words;
-    return keptChanged ? null : { name: url, bytes, own: false };
+    if (keptChanged) return null;
+    notice(blankLines(bytes));
+    return { name: url, bytes, own: false };
   } catch (e) {
     await keptRead;
     if (keptChanged) return null;
     const why = e instanceof TypeError
-      ? 'нет связи с сервером, или сервер не разрешает загружать с него файлы на этой странице'
+      ? 'нет связи с сервером или сервер не разрешает загружать с него файлы для этой страницы'
       : e.message;
     notice(e.address
       ? `Не удалось загрузить список слов — ${why}: «${url}».`

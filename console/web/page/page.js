@@ -6,7 +6,7 @@
 
 import { buildKeyboard, keyboardShown, showKeyboard, syncKeyboard } from './keyboard.js';
 import { listen } from './keys.js';
-import { chooseList, dropList, fallBack, firstList, keepList } from './lists.js';
+import { blankLines, chooseList, dropList, fallBack, firstList, keepList } from './lists.js';
 import { $, notice } from './notice.js';
 import { api, listChanged, playAgain, start, started } from './program.js';
 import { fit, keepReader, makeTerminal, reset, say, screenFont } from './terminal.js';
@@ -18,9 +18,9 @@ function chosen(name, bytes) {
   listChanged();
   if (!started()) {
     $('fallback').hidden = true;
-    notice('');
     start();
   }
+  notice(blankLines(bytes));
   return keepList(name, bytes);
 }
 
