@@ -48,7 +48,7 @@ import threading
 import time
 import unittest
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.abspath(__file__).rsplit(f"{os.sep}tests{os.sep}", 1)[0]  # above tests/
 
 
 def program(default="build/default/game/viselica"):
