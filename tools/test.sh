@@ -180,7 +180,7 @@ stage "benchmarks build and run (bench preset)" bench
 
 # The README's Windows and web steps as it gives them, and tools/play.sh from
 # a player's own folder, on a fresh clone of this commit.
-stage "the README's steps on a fresh clone" python3 tests/readme_steps_test.py
+stage "the README's steps on a fresh clone" python3 tests/process/readme_steps_test.py
 
 # Static checks with the repository's .clang-tidy, over the default build's compile commands.
 if [ "$built_default" = yes ]; then
