@@ -109,7 +109,7 @@ int read_key() {
   return static_cast<unsigned char>(keys_ahead[next_ahead++]);
 }
 
-int check() { return 0; }  // no key ends a game here, and nothing else stops one
+int interruption() { return 0; }  // no key ends a game here, and nothing else stops one
 
 std::string quit_key_name(bool& terminal_setting) {
   terminal_setting = false;
