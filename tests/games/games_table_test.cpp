@@ -19,7 +19,7 @@ namespace {
 using fake::board;
 using fake::crlf;
 using fake::end_screen;
-using fake::t;
+using fake::to_cp866;
 using fake::waiting;
 using namespace std::string_literals;
 
@@ -31,10 +31,10 @@ class Games : public ::testing::Test {
   }
   void TearDown() override { fake::platform = {}; }
 
-  // Plays `keys` on word.txt holding `list` (UTF-8 text as t() takes it).
+  // Plays `keys` on word.txt holding `list` (UTF-8 text as to_cp866() takes it).
   static fake::Outcome play(const std::string& list, const std::string& keys) {
-    fake::platform.lists["word.txt"].bytes = t(list);
-    fake::platform.keys = t(keys);
+    fake::platform.lists["word.txt"].bytes = to_cp866(list);
+    fake::platform.keys = to_cp866(keys);
     return fake::play();
   }
 };
@@ -58,9 +58,9 @@ struct Game {
 // Every case ends with 3 on its last end screen: status 0.
 TEST_F(Games, Transcripts) {
   std::string misses = "абвгдежзий", lost;
-  for (int n = 0; n < 10; ++n) lost += board("***", 10 - n, t(misses).substr(n, 1));
+  for (int n = 0; n < 10; ++n) lost += board("***", 10 - n, to_cp866(misses).substr(n, 1));
   std::string last_attempt;  // nine misses: one attempt left
-  for (int n = 0; n < 9; ++n) last_attempt += board("**", 10 - n, t("бвгежзийк").substr(n, 1));
+  for (int n = 0; n < 9; ++n) last_attempt += board("**", 10 - n, to_cp866("бвгежзийк").substr(n, 1));
   std::string long_word, half;
   for (int i = 0; i < 30; ++i) long_word += "а";
   half = long_word + std::string(30, '*');
@@ -137,7 +137,7 @@ TEST_F(Games, TheEndOfTheKeysWritesOutWhatWasShownAndEndsWithOne) {
 // list changed in between.
 TEST_F(Games, ChangedListAndLineFeedKeyCarryIntoTheNextGame) {
   // The line-feed key hits position 2 of "да\n" and stays in that mask cell.
-  fake::platform.events = {fake::list_event(3, "word.txt", fake::regular(t("дом\n")))};
+  fake::platform.events = {fake::list_event(3, "word.txt", fake::regular(to_cp866("дом\n")))};
   const fake::Outcome run = play("да\n", "\nда1дмо3");
   EXPECT_OUTPUT(run, board("**", 10, "\n") + board("**", 10, "д") + board("д*", 10, "а") +
                          board("да") + end_screen(10) + board("**\n", 10, "д") +
@@ -152,10 +152,10 @@ TEST_F(Games, AGameOfNoAttemptsResetsTheMaskOverItsOwnLine) {
   // reset covers cell 2, and the next game starts with a clean mask.
   const std::string misses = "бвгежзийкл";
   std::string want = board("**", 10, "\n");
-  for (int n = 0; n < 10; ++n) want += board("**", 10 - n, t(misses).substr(n, 1));
+  for (int n = 0; n < 10; ++n) want += board("**", 10 - n, to_cp866(misses).substr(n, 1));
   want += end_screen(0) + end_screen(0) + board("***", 10, "д") + board("д**", 10, "о") +
           board("до*", 10, "м") + board("дом") + end_screen(10);
-  fake::platform.events = {fake::list_event(11, "word.txt", fake::regular(t("дом\n")))};
+  fake::platform.events = {fake::list_event(11, "word.txt", fake::regular(to_cp866("дом\n")))};
   const fake::Outcome run = play("да\n", "\n" + misses + "21дом3");
   EXPECT_OUTPUT(run, want);
   EXPECT_EQ(run.status, 0);
@@ -168,7 +168,7 @@ TEST_F(Games, Utf8ListsPlayAsTheirCp866Letters) {
   for (const std::string& utf8 : {"кот\n"s, "кот\r\n"s, "\xef\xbb\xbfкот\n"s}) {
     SCOPED_TRACE(::testing::PrintToString(utf8));
     fake::platform.lists["word.txt"].bytes = utf8;
-    fake::platform.keys = t("акот3");
+    fake::platform.keys = to_cp866("акот3");
     const fake::Outcome run = fake::play();
     EXPECT_OUTPUT(run, want);
     EXPECT_EQ(run.status, 0);
@@ -185,7 +185,7 @@ TEST_F(Games, TheClockSeedsTheDraw) {
   fake::platform.now = 1798765432;
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"x"}}) {
     SCOPED_TRACE(args.size());  // an argument other than --help or --version changes nothing
-    fake::platform.lists["word.txt"].bytes = t(list);
+    fake::platform.lists["word.txt"].bytes = to_cp866(list);
     fake::platform.keys = "a3";
     const fake::Outcome run = fake::play(args);
     EXPECT_OUTPUT(run, board(mask, 10, "a") + board(std::string(53, 'a')) + end_screen(10));
@@ -211,7 +211,7 @@ TEST_F(Games, ListsThatCannotBePlayed) {
       {"neither word.txt nor the sample", {}, sample,
        "viselica: no word list: neither word.txt in the current folder nor " + sample},
       {"empty", {{"word.txt", {}}}, "", "viselica: word.txt holds no word"},
-      {"0x1A first", {{"word.txt", fake::regular(t("\x1aкот\n"))}}, "",
+      {"0x1A first", {{"word.txt", fake::regular(to_cp866("\x1aкот\n"))}}, "",
        "viselica: word.txt holds no word"},
       {"carriage returns alone", {{"word.txt", fake::regular("\r\r")}}, "",
        "viselica: word.txt holds no word"},
@@ -245,10 +245,10 @@ TEST_F(Games, ListsThatCannotBePlayed) {
 // A signal that cuts a list's read short, and does not end the game, costs
 // the read only: it is made again, in both passes.
 TEST_F(Games, AListReadCutShortBySignalIsMadeAgain) {
-  fake::List list = fake::regular(t("кот\n"));
+  fake::List list = fake::regular(to_cp866("кот\n"));
   list.interrupted = true;
   fake::platform.lists["word.txt"] = list;
-  fake::platform.keys = t("кот3");
+  fake::platform.keys = to_cp866("кот3");
   const fake::Outcome run = fake::play();
   EXPECT_OUTPUT(run, board("***", 10, "к") + board("к**", 10, "о") + board("ко*", 10, "т") +
                          board("кот") + end_screen(10));
@@ -257,8 +257,8 @@ TEST_F(Games, AListReadCutShortBySignalIsMadeAgain) {
 
 TEST_F(Games, TheSampleStandsInForAMissingWordTxt) {
   fake::platform.sample = "/usr/share/games/viselica/word.txt";
-  fake::platform.lists[fake::platform.sample].bytes = t("да\n");
-  fake::platform.keys = t("да3");
+  fake::platform.lists[fake::platform.sample].bytes = to_cp866("да\n");
+  fake::platform.keys = to_cp866("да3");
   const fake::Outcome run = fake::play();
   EXPECT_OUTPUT(run, board("**", 10, "д") + board("д*", 10, "а") + board("да") + end_screen(10));
   EXPECT_EQ(run.status, 0);
@@ -312,9 +312,9 @@ TEST_F(Games, OnATerminalAScreenGoesOutInOneWrite) {
   const fake::Outcome run = play("кот\n", "кот3");
   EXPECT_EQ(writes(run), (std::vector<std::string>{
                              clear + crlf(waiting("***", 10)),
-                             crlf(t("к\n")) + clear + crlf(waiting("к**", 10)),
-                             crlf(t("о\n")) + clear + crlf(waiting("ко*", 10)),
-                             crlf(t("т\n")) + clear + crlf(board("кот")) + clear +
+                             crlf(to_cp866("к\n")) + clear + crlf(waiting("к**", 10)),
+                             crlf(to_cp866("о\n")) + clear + crlf(waiting("ко*", 10)),
+                             crlf(to_cp866("т\n")) + clear + crlf(board("кот")) + clear +
                                  crlf(end_screen(10)),
                              "\r\n"}));
   EXPECT_EQ(run.status, 0);
@@ -330,7 +330,7 @@ TEST_F(Games, ASpoiltScreenIsDrawnAgain) {
   const fake::Outcome run = play("кот\n", "о");
   const std::string second = clear + crlf(waiting("*о*", 10));
   EXPECT_EQ(writes(run), (std::vector<std::string>{clear + crlf(waiting("***", 10)),
-                                                   crlf(t("о\n")) + second, second, "\r\n"}));
+                                                   crlf(to_cp866("о\n")) + second, second, "\r\n"}));
   EXPECT_EQ(run.status, 1);
 }
 
