@@ -144,8 +144,8 @@ else
 fi
 
 # The web page, compiled to WebAssembly with emscripten (warnings are errors
-# there too), played in headless Chromium; its games are compared with the g++
-# build's, and the site is zipped as it would be published.
+# there too), played in Chromium, Firefox ESR and WebKitGTK; its games are
+# compared with the g++ build's, and the site is zipped as it would be published.
 web() {
   build web && cpack --preset web
 }
