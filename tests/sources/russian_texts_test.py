@@ -7,9 +7,12 @@ as F1–F12. The game's own screens are not among them: they stay as they are.""
 import os
 import re
 import subprocess
+import sys
 import unittest
 
-from harness import SOURCE, VISELICA
+# The shared helpers, in ../process.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "process"))
+from harness import SOURCE, VISELICA  # noqa: E402
 
 CYRILLIC = re.compile(r"[А-Яа-яЁё]")
 FAULTS = [
