@@ -41,6 +41,22 @@ install(FILES ${PROJECT_SOURCE_DIR}/share/icons/hicolor/scalable/apps/viselica.s
 set(VISELICA_PACKAGE_CONTACT "Viselica developers <viselica@users.noreply.invalid>"
     CACHE STRING "Maintainer of the Debian package, also named in its changelog and copyright")
 
+set(VISELICA_HOMEPAGE "https://example.org/viselica"
+    CACHE STRING "Home page of the game, named in the AppStream metainfo and the RPM spec")
+
+# The software centres' entry (AppStream), its releases read from the changelog.
+include(${CMAKE_CURRENT_LIST_DIR}/releases.cmake)
+viselica_releases(${PROJECT_SOURCE_DIR}/packaging/changelog.in)
+set(VISELICA_METAINFO org.example.viselica.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/share/metainfo/${VISELICA_METAINFO}.in
+               ${PROJECT_BINARY_DIR}/share/metainfo/${VISELICA_METAINFO} @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/share/metainfo/${VISELICA_METAINFO}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+
+# The RPM spec, for Fedora and openSUSE, with the same history.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/viselica.spec.in
+               ${PROJECT_BINARY_DIR}/packaging/viselica.spec @ONLY)
+
 # Pages and the changelog go out compressed as Debian wants them: gzip -9 with
 # no name or time stamp, so that the same sources give the same bytes.
 find_program(VISELICA_GZIP gzip REQUIRED)

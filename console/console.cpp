@@ -1,6 +1,6 @@
 // The console the game sees, the same on every platform:
-//   standard output  its one buffer, and when bytes reach it
-//   frame            a terminal's text since its last clear, for a redraw
+//   output buffer    standard output's one buffer, when bytes leave it, and
+//                    a terminal's text since its last clear, for a redraw
 //   text stream      cout: runs of CP866 text, LF as CR LF
 //   operations       start, clrscr, getch, exit, fail and the rest of console.h
 #include "console.h"
@@ -8,12 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <streambuf>
 #include <string>
 
 #include "language.h"
-#include "messages.h"
 #include "list_files.h"
+#include "messages.h"
 #include "platform.h"
 #include "text_mode.h"
 
@@ -22,50 +23,55 @@ namespace {
 
 platform::Screen screen;
 
-// ---- standard output ------------------------------------------------------------
+// ---- output buffer --------------------------------------------------------------
 
-// Standard output's one buffer: the bytes as they are to be written. When
-// they reach standard output, the whole rule:
-//   - on a terminal, at the key wait: getch writes out the board, so that it
-//     reaches the screen in one write; before that only a clear made by
-//     calls (what comes before it goes first) or a full buffer (16 KiB, a
-//     board many times over) writes anything, and a redraw, made at the key
-//     wait, goes out at once;
+// Standard output's one buffer: CP866 text with a mark up to which it is
+// written; the platform converts it for the terminal as it writes. When the
+// text reaches standard output, the whole rule:
+//   - on a terminal, at the key wait: getch writes from the mark to the end,
+//     so that a board reaches the screen in one write; before that only a
+//     clear made by calls (what comes before it goes first) or a full buffer
+//     (16 KiB, a board many times over) writes anything, and a redraw, made
+//     at the key wait, goes out at once;
 //   - elsewhere (a file, a pipe), in whole blocks of 512 bytes as they fill,
 //     as a C library's buffer writes a file; the key wait writes nothing;
 //   - at every end (exit and fail, which the quit key, the end of the keys
 //     and a signal that ends the program come to as well), what is left.
-// In front of it, cout's put area holds CP866 text whose line ends are not
-// yet CR LF (at most 512 bytes; on a terminal it is handed on at every
-// insertion); beside it, the frame keeps the terminal's text since its last
-// clear, for a redraw.
-class Output {
+// On a terminal it holds the frame too: the text since the last clear, which
+// a screen spoilt by a shell (after a stop) or by a resize is cleared and
+// given again from, the cursor ending where it was. A clear is kept as a
+// place in the text, written as the terminal's own bytes (Screen::clear);
+// text before it not yet written stays in front of it.
+// In front of the buffer, cout's put area holds CP866 text whose line ends
+// are not yet CR LF (at most 512 bytes; on a terminal it is handed on at
+// every insertion).
+class OutputBuffer {
  public:
   void to_terminal() { terminal_ = true; }
 
-  // Bytes for the terminal, already as it shows them.
-  bool keep(std::string_view data) {
-    while (!data.empty() && !failed_) {
-      if (used_ == sizeof bytes_ && !write_out()) break;
-      const std::size_t n = std::min(data.size(), sizeof bytes_ - used_);
-      std::memcpy(bytes_ + used_, data.data(), n);
-      used_ += n;
-      data.remove_prefix(n);
-    }
-    return !failed_;
+  // Text for the terminal, its line ends as the terminal takes them.
+  bool text(std::string_view cp866) {
+    if (cp866.empty()) return true;
+    if (failed_) return false;
+    const char last = cp866.back();
+    at_line_start_ = last == '\n' || last == '\r';
+    if (cp866.size() > sizeof bytes_ - used_ && !make_room(cp866.size())) return false;
+    if (cp866.size() > sizeof bytes_) return write(cp866);  // no frame to keep, none kept
+    std::memcpy(bytes_ + used_, cp866.data(), cp866.size());
+    used_ += cp866.size();
+    return true;
   }
 
   // Text for a file or a pipe, each LF as CR LF: expanded behind what is
   // kept, then the whole blocks written out and the rest moved to the front.
-  bool keep_text(std::string_view text) {
+  bool file_text(std::string_view text) {
     while (!text.empty() && !failed_) {
       const std::size_t n = std::min(text.size(), piece);
       used_ = static_cast<std::size_t>(with_cr(bytes_ + used_, text.data(), n) - bytes_);
       text.remove_prefix(n);
       std::size_t sent = 0;
       for (; used_ - sent >= block; sent += block) {
-        if (!platform::write_out(bytes_ + sent, block)) {
-          failed_ = true;
+        if (!write({bytes_ + sent, block})) {
           used_ = 0;
           return false;
         }
@@ -76,61 +82,29 @@ class Output {
     return !failed_;
   }
 
-  // The key wait: the board goes out on a terminal (cout, unit-buffered
-  // there, has handed on all of it); elsewhere nothing.
-  bool at_key_wait() { return !terminal_ || write_out(); }
-
-  // Writes out all that is kept; false once a write has failed (what is
-  // kept then is dropped, and so is all that comes after).
-  bool write_out() {
-    if (!failed_ && used_ > 0 && !platform::write_out(bytes_, used_)) failed_ = true;
-    used_ = 0;
-    return !failed_;
-  }
-
- private:
-  static constexpr std::size_t block = 512;
-  // Text taken at a time: with a block's rest kept before it and its CRs,
-  // it fits in the buffer, with room for with_cr's stores beyond its end.
-  static constexpr std::size_t piece = 4096;
-
-  alignas(16) char bytes_[16384];
-  static_assert(block + 2 * piece + with_cr_spill <= sizeof bytes_);
-  std::size_t used_ = 0;
-  bool terminal_ = false;
-  bool failed_ = false;
-};
-
-Output output;
-
-// ---- frame ----------------------------------------------------------------------
-
-// A terminal's text, the redraw copy beside the output buffer: converted for
-// the terminal on its way there, and remembered as CP866 since the last
-// clear, so that a screen spoilt by a shell (after a stop) or
-// by a resize can be cleared and written again, the cursor ending where it
-// was.
-class Frame {
- public:
-  Frame() { since_clear_.reserve(max_redraw); }
-
-  bool text(std::string_view cp866) {
-    if (cp866.empty()) return true;
-    if (since_clear_.size() + cp866.size() <= max_redraw)
-      since_clear_.append(cp866);
-    else
-      whole_ = false;  // too long to keep; no redraw until the next clear
-    const char last = cp866.back();
-    at_line_start_ = last == '\n' || last == '\r';
-    return show(cp866);
-  }
-
+  // The terminal's clear: the frame begins anew behind it.
   bool clear() {
     if (!screen.can_clear) return true;  // boards follow one another
-    since_clear_.clear();
-    whole_ = true;
     at_line_start_ = true;
-    return put_clear();
+    whole_ = true;
+    if (screen.clear.empty()) {
+      // Cleared by calls: what is kept goes first.
+      const bool written = write_pending();
+      platform::clear_screen();
+      used_ = written_ = clear_at_ = 0;
+      return written;
+    }
+    // Places for more clears than a game makes between two key waits (the
+    // last board and the end screen): what is pending goes first.
+    if (clears_ == max_clears && !write_pending()) return false;
+    // What is written goes; what is not stays in front.
+    used_ -= written_;
+    std::memmove(bytes_, bytes_ + written_, used_);
+    for (std::size_t i = 0; i < clears_; ++i) clears_at_[i] -= written_;
+    written_ = 0;
+    clear_at_ = used_;
+    clears_at_[clears_++] = used_;
+    return !failed_;
   }
 
   // At the end: the shell's prompt is to begin a line of its own. Not on a
@@ -140,56 +114,98 @@ class Frame {
   // about to go, one after would leave an empty line.
   bool end_line() {
     if (at_line_start_ || screen.own_screen) return true;
-    at_line_start_ = true;
-    return show(screen.adds_cr ? "\n" : "\r\n");
+    return text(screen.adds_cr ? "\n" : "\r\n");
   }
 
-  // The screen as it was after the last write: cleared, and the text since
-  // the clear written again. Nothing without a clear or with text too long.
+  // The key wait: the board goes out on a terminal (cout, unit-buffered
+  // there, has handed on all of it); elsewhere nothing.
+  bool at_key_wait() { return !terminal_ || write_pending(); }
+
+  // The screen as it was after the last write: cleared, and the frame
+  // written again. Nothing without a clear or with a frame too long to keep.
   bool redraw() {
     if (!screen.can_clear || !whole_) return true;
-    return put_clear() && show(since_clear_) && output.write_out();
+    const std::string_view frame(bytes_ + clear_at_, used_ - clear_at_);
+    if (screen.clear.empty()) {
+      const bool written = write_pending();
+      platform::clear_screen();
+      return written && write(frame);
+    }
+    static constexpr std::size_t at_start[] = {0};
+    return write_pending() && write(frame, at_start);
   }
 
- private:
-  // Well over a board: under 1 KiB of CP866, even with a 510-letter word.
-  static constexpr std::size_t max_redraw = 4096;
-
-  // The one place where text becomes what the terminal shows.
-  bool show(std::string_view cp866) {
-    converted_.clear();
-    platform::to_screen(converted_, cp866);
-    return output.keep(converted_);
-  }
-
-  static bool put_clear() {
-    if (!screen.clear.empty()) return output.keep(screen.clear);
-    // Cleared by calls: what is kept goes first.
-    const bool written = output.write_out();
-    platform::clear_screen();
+  // Writes from the mark to the end, the clears in their places; false once
+  // a write has failed (then nothing more is written).
+  bool write_pending() {
+    std::size_t at[max_clears];
+    for (std::size_t i = 0; i < clears_; ++i) at[i] = clears_at_[i] - written_;
+    const bool written = write({bytes_ + written_, used_ - written_}, {at, clears_});
+    clears_ = 0;
+    written_ = used_;
+    if (!terminal_) used_ = written_ = 0;  // no frame: what is written goes
     return written;
   }
 
+ private:
+  static constexpr std::size_t block = 512;
+  // Text taken at a time: with a block's rest kept before it and its CRs,
+  // it fits in the buffer, with room for with_cr's stores beyond its end.
+  static constexpr std::size_t piece = 4096;
+
+  bool write(std::string_view text, std::span<const std::size_t> clears_at = {}) {
+    if (failed_) return false;
+    if (text.empty() && clears_at.empty()) return true;
+    failed_ = !platform::write_out(text, screen.clear, clears_at);
+    return !failed_;
+  }
+
+  // Room for `size` bytes more: what is pending written, and what is written
+  // dropped, but the frame while it fits beside them; when it does not, it
+  // is no longer kept, and there is no redraw until the next clear.
+  bool make_room(std::size_t size) {
+    if (!write_pending()) return false;
+    const std::size_t frame = whole_ ? used_ - clear_at_ : 0;
+    if (frame + size > sizeof bytes_) {
+      whole_ = false;
+      used_ = 0;
+    } else {
+      std::memmove(bytes_, bytes_ + clear_at_, frame);
+      used_ = frame;
+    }
+    written_ = used_;
+    clear_at_ = 0;
+    return true;
+  }
+
+  alignas(16) char bytes_[16384];
+  static_assert(block + 2 * piece + with_cr_spill <= sizeof bytes_);
+  std::size_t used_ = 0;
+  std::size_t written_ = 0;   // the mark: what is before it is written
+  std::size_t clear_at_ = 0;  // where the frame begins, behind its clear
+  static constexpr std::size_t max_clears = 4;
+  std::size_t clears_at_[max_clears]{};  // the places of the clears not yet written
+  std::size_t clears_ = 0;
+  bool whole_ = false;  // the frame holds all text since a clear
   bool at_line_start_ = true;
-  std::string since_clear_;
-  bool whole_ = false;     // since_clear_ holds all text since a clear
-  std::string converted_;  // scratch, kept for its capacity
+  bool terminal_ = false;
+  bool failed_ = false;
 };
 
-Frame frame;
+OutputBuffer output_buffer;
 
 // ---- text stream ----------------------------------------------------------------
 
 // Text-mode standard output. Insertions land in the put area; its runs go
-// on with each LF as CR LF: into the frame on a terminal, a line at a time,
-// straight into the output buffer elsewhere.
+// on into the output buffer with each LF as CR LF: on a terminal a line at a
+// time, elsewhere expanded as the buffer takes them.
 class TextBuf : public std::streambuf {
  public:
   TextBuf() { setp(area_, area_ + sizeof area_); }
 
   // On a terminal that adds the CR to every LF itself, the LF goes alone.
-  void to_screen(bool adds_cr) {
-    screen_ = true;
+  void for_terminal(bool adds_cr) {
+    terminal_ = true;
     add_cr_ = !adds_cr;
   }
 
@@ -228,18 +244,18 @@ class TextBuf : public std::streambuf {
   }
 
   bool pass(std::string_view cp866) const {
-    if (!screen_) return output.keep_text(cp866);
+    if (!terminal_) return output_buffer.file_text(cp866);
     while (add_cr_) {
       const std::size_t lf = cp866.find('\n');
       if (lf == std::string_view::npos) break;
-      if (!frame.text(cp866.substr(0, lf)) || !frame.text("\r\n")) return false;
+      if (!output_buffer.text(cp866.substr(0, lf)) || !output_buffer.text("\r\n")) return false;
       cp866.remove_prefix(lf + 1);
     }
-    return frame.text(cp866);
+    return output_buffer.text(cp866);
   }
 
   char area_[512];
-  bool screen_ = false;
+  bool terminal_ = false;
   bool add_cr_ = true;
 };
 
@@ -250,8 +266,8 @@ TextBuf text_buf;
 // standard error if not (unless a signal ends the program: it says enough).
 bool finish() {
   cout.flush();
-  if (screen.terminal) (void)frame.end_line();
-  (void)output.write_out();
+  if (screen.terminal) (void)output_buffer.end_line();
+  (void)output_buffer.write_pending();
   platform::restore();
   const platform::WriteFailure why = platform::write_failure();
   if (why.kind == why.none) return true;
@@ -260,31 +276,6 @@ bool finish() {
 }
 
 }  // namespace
-
-std::string lost_output_message(const platform::WriteFailure& why, bool russian) {
-  using F = platform::WriteFailure;
-  struct Words {
-    F::Kind kind;
-    const char* russian;
-    const char* english;
-  };
-  static constexpr Words words[] = {
-      {F::reader_gone, "читающая сторона канала закрыта", "the pipe's reader has gone"},
-      {F::no_space, "нет места на устройстве", "no space left on the device"},
-      {F::closed, "стандартный вывод закрыт", "standard output is closed"},
-      {F::io_error, "ошибка ввода-вывода", "input/output error"},
-      {F::too_large, "файл слишком велик", "the file has grown too large"},
-      {F::not_taking, "вывод не принимает данные", "the output takes no more data"},
-  };
-  std::string line = russian ? "viselica: не удалось вывести текст: "
-                               : "viselica: cannot write the output: ";
-  for (const Words& w : words)
-    if (w.kind == why.kind) return line + (russian ? w.russian : w.english);
-  // Anything else by its code, with the system's own words for it.
-  line += (russian ? "ошибка " : "error ") + std::to_string(why.code);
-  if (!why.said.empty()) line += " (" + why.said + ")";
-  return line;
-}
 
 // ---- operations -----------------------------------------------------------------
 
@@ -325,25 +316,25 @@ void started_as(const char* argv0) { platform::started_as(argv0); }
 void start() {
   if (const std::string error = platform::start(screen); !error.empty()) fail(error);
   if (screen.terminal) {
-    output.to_terminal();
-    text_buf.to_screen(screen.adds_cr);
-    cout.setf(std::ios::unitbuf);  // every insertion into the frame at once
+    output_buffer.to_terminal();
+    text_buf.for_terminal(screen.adds_cr);
+    cout.setf(std::ios::unitbuf);  // every insertion into the output buffer at once
   }
 }
 
 void clrscr() {
   if (!screen.terminal) return platform::clear_screen();
   cout.flush();
-  if (!frame.clear()) cout.setstate(std::ios::badbit);
+  if (!output_buffer.clear()) cout.setstate(std::ios::badbit);
 }
 
 int getch() {
-  if (!output.at_key_wait()) cout.setstate(std::ios::badbit);
+  if (!output_buffer.at_key_wait()) cout.setstate(std::ios::badbit);
   for (;;) {
     const int key = platform::read_key();
     if (key >= 0) return key;
     if (key != platform::screen_spoilt) exit(1);  // the quit key, the end of the keys, a signal
-    if (!frame.redraw()) cout.setstate(std::ios::badbit);
+    if (!output_buffer.redraw()) cout.setstate(std::ios::badbit);
   }
 }
 

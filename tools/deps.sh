@@ -8,6 +8,9 @@ if [ "${1:-}" = test ]; then
   need="$need clang libgtest-dev libgmock-dev python3 python3-pexpect tmux locales libc-bin"
   need="$need groff-base libclang-rt-14-dev libbenchmark-dev clang-tidy faketime"
   need="$need lintian desktop-file-utils strace mandoc icoutils devscripts"
+  # The packagers' checks: AppStream's validator, rpmbuild and rpmlint, and the
+  # PIL that draws the software centres' screenshot (tools/pictures.py --png).
+  need="$need appstream rpm rpmlint python3-pil"
   # tic writes the terminal entries of the terminfo test; vt100 and dumb come with the base set.
   need="$need ncurses-bin ncurses-base"
   # The Windows game: cross-built, then tested under wine (zip for its package).

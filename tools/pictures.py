@@ -6,6 +6,11 @@ and the pane's text is taken as it stands while the game waits for a key.
 
     python3 tools/pictures.py [PROGRAM]           prints the screens
     python3 tools/pictures.py --write [PROGRAM]   puts them into README.md
+    /usr/bin/python3 tools/pictures.py --png FILE [PROGRAM]
+        draws the board of the game in progress (after к а ы) as a PNG, the
+        software centres' screenshot (docs/board.png); --check-png FILE fails
+        when FILE is not what the game draws now. Both need Debian's
+        python3-pil and fonts-dejavu-core.
 
 PROGRAM defaults to build/default/game/viselica. In README.md each screen is
 the fenced block that follows a line "<!-- picture: NAME -->"."""
@@ -85,26 +90,70 @@ class Pane:
 
 
 
-def capture(program):
-    """{name: lines} of the screens shown in the README, from a game of `program`."""
+def screens(program):
+    """The lines of every screen of a game of `program`: the first board, the
+    board after each key, the end screen."""
     folder = tempfile.mkdtemp(prefix="viselica-pictures-")
     try:
         with open(os.path.join(folder, "word.txt"), "wb") as f:
             f.write(f"{WORD}\n".encode("cp866"))
         pane = Pane(program, folder)
         try:
-            pictures = {"first-board": pane.next_screen(BOARD_END, [])}
-            screen = pictures["first-board"]
+            shown = [pane.next_screen(BOARD_END, [])]
             for n, key in enumerate(KEYS, 1):
                 pane.type(key)
-                screen = pane.next_screen(BOARD_END if n < len(KEYS) else MENU_END, screen)
-            pictures["end-screen"] = screen
+                shown.append(pane.next_screen(BOARD_END if n < len(KEYS) else MENU_END,
+                                              shown[-1]))
             pane.type("3")
         finally:
             pane.close()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    return pictures
+    return shown
+
+
+def capture(program):
+    """{name: lines} of the screens shown in the README, from a game of `program`."""
+    shown = screens(program)
+    return {"first-board": shown[0], "end-screen": shown[-1]}
+
+
+# The screenshot: the top left of the pane, which the board fills, as a dark
+# terminal shows it in DejaVu Sans Mono, large enough to read when a software
+# centre shrinks it.
+SCREENSHOT_KEYS = 3  # к а ы: two letters found, one miss
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+FONT_SIZE = 28
+COLUMNS, ROWS = 48, 15
+MARGIN = 32
+BACKGROUND, FOREGROUND = (30, 30, 30), (224, 224, 224)
+
+
+def draw(lines):
+    """The PNG bytes of a pane showing `lines`."""
+    import io
+
+    from PIL import Image, ImageDraw, ImageFont  # Debian's python3-pil
+
+    if len(lines) > ROWS or max(map(len, lines)) > COLUMNS:
+        raise ValueError(f"the screen does not fit in {COLUMNS}x{ROWS}:\n" + "\n".join(lines))
+    font = ImageFont.truetype(FONT, FONT_SIZE)
+    ascent, descent = font.getmetrics()
+    width, height = font.getlength("M"), ascent + descent  # box lines meet from row to row
+    image = Image.new("RGB", (round(2 * MARGIN + COLUMNS * width),
+                              2 * MARGIN + ROWS * height), BACKGROUND)
+    pen = ImageDraw.Draw(image)
+    for row, line in enumerate(lines):
+        for column, character in enumerate(line):
+            pen.text((round(MARGIN + column * width), MARGIN + row * height), character,
+                     font=font, fill=FOREGROUND)
+    out = io.BytesIO()
+    image.save(out, "PNG", optimize=True)
+    return out.getvalue()
+
+
+def screenshot(program):
+    return draw(screens(program)[SCREENSHOT_KEYS])
 
 
 def blocks(text):
@@ -124,9 +173,23 @@ def write(text, pictures):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--write", action="store_true", help="put the screens into README.md")
+    parser.add_argument("--png", metavar="FILE", help="draw the screenshot into FILE")
+    parser.add_argument("--check-png", metavar="FILE",
+                        help="fail when FILE is not the screenshot the game draws now")
     parser.add_argument("program", nargs="?",
                         default=os.path.join(ROOT, "build", "default", "game", "viselica"))
     args = parser.parse_args()
+    if args.png:
+        with open(args.png, "wb") as f:
+            f.write(screenshot(args.program))
+        return 0
+    if args.check_png:
+        with open(args.check_png, "rb") as f:
+            if f.read() != screenshot(args.program):
+                print(f"{args.check_png} is behind the game: /usr/bin/python3 tools/pictures.py"
+                      f" --png {args.check_png}", file=sys.stderr)
+                return 1
+        return 0
     pictures = capture(args.program)
     if not args.write:
         for name, lines in pictures.items():

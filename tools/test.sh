@@ -182,6 +182,11 @@ stage "benchmarks build and run (bench preset)" bench
 # a player's own folder, on a fresh clone of this commit.
 stage "the README's steps on a fresh clone" python3 tests/process/readme_steps_test.py
 
+# A distribution packager's builds, from a git archive of this commit: a plain
+# Release configure (no preset), built and tested; the RPM built by rpmbuild
+# with Fedora's flags, tested in its %check, linted and its game played.
+stage "a packager's builds: plain Release and the RPM" python3 tests/process/packagers_test.py
+
 # Static checks with the repository's .clang-tidy, over the default build's compile commands.
 if [ "$built_default" = yes ]; then
   stage "clang-tidy" tidy

@@ -363,9 +363,8 @@ namespace console::platform {
 
 using posix::output;
 
-void to_screen(std::string& out, std::string_view cp866) { output.recode->append(out, cp866); }
-
-bool write_out(const char* data, std::size_t size) {
+bool write_out(std::string_view text, std::string_view clear,
+               std::span<const std::size_t> clears_at) {
   if (output.error != 0) return false;
   // Started in the background, the game stops before its first write to the
   // terminal, as a writer does under "stty tostop": fg then sends SIGCONT.
@@ -393,18 +392,29 @@ bool write_out(const char* data, std::size_t size) {
     }
     output.foreground_at = seen;
   }
-  // The alternate screen comes with the first text written in the foreground,
-  // and again with the redraw after a stop; in the same write, so that a
-  // screen still goes out whole.
-  std::string entering;
-  if (output.tty && posix::alternate.wanted != 0 && posix::alternate.on == 0) {
-    posix::alternate.on = 1;  // first: an end meanwhile leaves what may be half entered
-    entering.reserve(posix::alternate.enter.size() + size);
-    entering.append(posix::alternate.enter).append(data, size);
-    data = entering.data();
-    size = entering.size();
+  if (!output.tty) {
+    output.error =
+        posix::write_fully(output.fd, text.data(), text.size(), output.socket, output.may_block);
+    return output.error == 0;
   }
-  output.error = posix::write_fully(output.fd, data, size, output.socket, output.may_block);
+  // The terminal's bytes, kept for their capacity. The alternate screen comes
+  // with the first text written in the foreground, and again with the redraw
+  // after a stop; in the same write, so that a screen still goes out whole.
+  static std::string shown;
+  shown.clear();
+  if (posix::alternate.wanted != 0 && posix::alternate.on == 0) {
+    posix::alternate.on = 1;  // first: an end meanwhile leaves what may be half entered
+    shown.append(posix::alternate.enter);
+  }
+  std::size_t from = 0;
+  for (const std::size_t at : clears_at) {
+    output.recode->append(shown, text.substr(from, at - from));
+    shown.append(clear);
+    from = at;
+  }
+  output.recode->append(shown, text.substr(from));
+  output.error =
+      posix::write_fully(output.fd, shown.data(), shown.size(), output.socket, output.may_block);
   return output.error == 0;
 }
 

@@ -15,6 +15,7 @@
 //   messages       text outside a game: help, errors, language
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,15 +55,17 @@ bool ending();
 
 // ---- output -------------------------------------------------------------------
 
-// Appends CP866 text as the terminal on standard output shows it. Used only
-// when Screen::terminal; elsewhere the CP866 bytes go out as they are.
-void to_screen(std::string& out, std::string_view cp866);
-
-// Writes all of `data` to standard output, waiting while it takes nothing
-// (once ending() is true, a second at most). A game in the background waits
-// for the foreground before it writes to its terminal. False once a write has
-// failed: write_failure() says why, and every later write fails at once.
-bool write_out(const char* data, std::size_t size);
+// Writes `text` to standard output, in one write where the system takes it
+// whole, waiting while it takes nothing (once ending() is true, a second at
+// most). On a terminal (Screen::terminal) the text is CP866, converted as it
+// is written to what the terminal shows, and `clear` (Screen::clear, written
+// as it is) goes before the byte at each of `clears_at` (in order; the text's
+// size for a clear at its end); elsewhere the bytes go as they are. A game in
+// the background waits for the foreground before it writes to its terminal.
+// False once a write has failed: write_failure() says why, and every later
+// write fails at once.
+bool write_out(std::string_view text, std::string_view clear = {},
+               std::span<const std::size_t> clears_at = {});
 
 // Why a write to standard output failed, as the system told it; the portable
 // layer words it in the user's language.

@@ -86,10 +86,22 @@ void die() { std::_Exit(1); }
 
 // ---- output ----------------------------------------------------------------------
 
-void to_screen(std::string& out, std::string_view cp866) { out.append(cp866); }
-
-bool write_out(const char* data, std::size_t size) {
-  viselica_screen(data, size);
+bool write_out(std::string_view text, std::string_view clear,
+               std::span<const std::size_t> clears_at) {
+  // The page's terminal shows CP866 as it is; a screen still goes to it whole.
+  if (clears_at.empty()) {
+    viselica_screen(text.data(), text.size());
+    return true;
+  }
+  static std::string screen;  // kept for its capacity
+  screen.clear();
+  std::size_t from = 0;
+  for (const std::size_t at : clears_at) {
+    screen.append(text.substr(from, at - from)).append(clear);
+    from = at;
+  }
+  screen.append(text.substr(from));
+  viselica_screen(screen.data(), screen.size());
   return true;
 }
 

@@ -164,13 +164,26 @@ using windows::con;
 
 // ---- output ---------------------------------------------------------------------
 
-// The console is written as characters: WriteConsoleW's UTF-16, whatever the
-// console's code page.
-void to_screen(std::string& out, std::string_view cp866) { append_utf16(out, cp866); }
-
-bool write_out(const char* data, std::size_t size) {
+bool write_out(std::string_view text, std::string_view clear,
+               std::span<const std::size_t> clears_at) {
   if (windows::out_error != ERROR_SUCCESS) return false;
-  const DWORD error = windows::write_fully(con.out, data, size, con.text_to_console);
+  DWORD error = 0;
+  if (con.text_to_console) {
+    // The console is written as characters: WriteConsoleW's UTF-16, whatever
+    // its code page; kept for its capacity.
+    static std::string shown;
+    shown.clear();
+    std::size_t from = 0;
+    for (const std::size_t at : clears_at) {
+      append_utf16(shown, text.substr(from, at - from));
+      shown.append(clear);
+      from = at;
+    }
+    append_utf16(shown, text.substr(from));
+    error = windows::write_fully(con.out, shown.data(), shown.size(), true);
+  } else {
+    error = windows::write_fully(con.out, text.data(), text.size(), false);
+  }
   if (error != 0) windows::out_error = error;
   return error == 0;
 }
@@ -178,18 +191,8 @@ bool write_out(const char* data, std::size_t size) {
 WriteFailure write_failure() {
   WriteFailure why;
   const DWORD error = windows::out_error;
-  switch (error) {
-    case ERROR_SUCCESS: return why;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-    case ERROR_PIPE_NOT_CONNECTED: why.kind = why.reader_gone; return why;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: why.kind = why.no_space; return why;
-    case ERROR_INVALID_HANDLE: why.kind = why.closed; return why;
-    case ERROR_FILE_TOO_LARGE: why.kind = why.too_large; return why;
-    default: break;
-  }
-  why.kind = why.other;
+  why.kind = windows::failure_kind(error);
+  if (why.kind != why.other) return why;
   why.code = error;
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(

@@ -25,7 +25,12 @@ static_assert(wk::right_alt == RIGHT_ALT_PRESSED && wk::left_alt == LEFT_ALT_PRE
               wk::right_ctrl == RIGHT_CTRL_PRESSED && wk::left_ctrl == LEFT_CTRL_PRESSED &&
               wk::shift_pressed == SHIFT_PRESSED && wk::enhanced_key == ENHANCED_KEY);
 static_assert(error_write_fault == ERROR_WRITE_FAULT &&
-              error_operation_aborted == ERROR_OPERATION_ABORTED);
+              error_operation_aborted == ERROR_OPERATION_ABORTED &&
+              error_invalid_handle == ERROR_INVALID_HANDLE &&
+              error_handle_disk_full == ERROR_HANDLE_DISK_FULL &&
+              error_broken_pipe == ERROR_BROKEN_PIPE && error_disk_full == ERROR_DISK_FULL &&
+              error_file_too_large == ERROR_FILE_TOO_LARGE && error_no_data == ERROR_NO_DATA &&
+              error_pipe_not_connected == ERROR_PIPE_NOT_CONNECTED);
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -50,6 +55,30 @@ namespace {
 
 // ---- start and end --------------------------------------------------------------
 
+// Keys raw, Ctrl-C is a key like any other. wine's console in a terminal
+// raises the control event in its place (the terminal's own interrupt
+// character): the key goes into the console's input as Windows would have
+// put it there. With processed input on it stays the control event.
+bool ctrl_c_is_a_key() {
+  DWORD mode = 0;
+  if (!con.keys_from_console || GetConsoleMode(con.in, &mode) == 0 ||
+      (mode & ENABLE_PROCESSED_INPUT) != 0)
+    return false;
+  INPUT_RECORD press[2]{};
+  for (int i = 0; i < 2; ++i) {
+    press[i].EventType = KEY_EVENT;
+    KEY_EVENT_RECORD& k = press[i].Event.KeyEvent;
+    k.bKeyDown = i == 0 ? TRUE : FALSE;
+    k.wRepeatCount = 1;
+    k.wVirtualKeyCode = 'C';
+    k.wVirtualScanCode = 0x2E;
+    k.uChar.UnicodeChar = 3;
+    k.dwControlKeyState = LEFT_CTRL_PRESSED;
+  }
+  DWORD n = 0;
+  return WriteConsoleInputW(con.in, press, 2, &n) != 0;
+}
+
 // Ctrl-C (a control event only while keys are not raw), Ctrl-Break (one
 // even with processed input off), the window closing (or logoff, shutdown):
 // the handler records which, and the main thread acts where it waits or
@@ -57,6 +86,7 @@ namespace {
 // not get there in time (a list on a stalled disk), the handler ends it,
 // the modes given back; nothing of the program runs then.
 BOOL WINAPI on_control(DWORD event) {
+  if (event == CTRL_C_EVENT && ctrl_c_is_a_key()) return TRUE;
   volatile LONG* flag = event == CTRL_C_EVENT       ? &con.interrupted
                         : event == CTRL_BREAK_EVENT ? &con.quit
                                                     : &con.hung_up;

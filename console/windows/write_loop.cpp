@@ -31,4 +31,20 @@ unsigned long write_fully(void* handle, const char* data, std::size_t size, bool
   return 0;
 }
 
+platform::WriteFailure::Kind failure_kind(unsigned long error) {
+  using Failure = platform::WriteFailure;
+  switch (error) {
+    case 0: return Failure::none;
+    // A pipe being closed (ERROR_NO_DATA) has lost its reader as a broken one has.
+    case error_broken_pipe:
+    case error_no_data:
+    case error_pipe_not_connected: return Failure::reader_gone;
+    case error_disk_full:
+    case error_handle_disk_full: return Failure::no_space;
+    case error_invalid_handle: return Failure::closed;
+    case error_file_too_large: return Failure::too_large;
+    default: return Failure::other;
+  }
+}
+
 }  // namespace console::windows

@@ -4,11 +4,20 @@
 
 #include <cstddef>
 
+#include "platform.h"
+
 namespace console::windows {
 
 // Error codes as <windows.h> defines them (terminal.cpp checks them there).
 inline constexpr unsigned long error_write_fault = 29;         // ERROR_WRITE_FAULT
 inline constexpr unsigned long error_operation_aborted = 995;  // ERROR_OPERATION_ABORTED
+inline constexpr unsigned long error_invalid_handle = 6;       // ERROR_INVALID_HANDLE
+inline constexpr unsigned long error_handle_disk_full = 39;    // ERROR_HANDLE_DISK_FULL
+inline constexpr unsigned long error_broken_pipe = 109;        // ERROR_BROKEN_PIPE
+inline constexpr unsigned long error_disk_full = 112;          // ERROR_DISK_FULL
+inline constexpr unsigned long error_file_too_large = 223;     // ERROR_FILE_TOO_LARGE
+inline constexpr unsigned long error_no_data = 232;            // ERROR_NO_DATA
+inline constexpr unsigned long error_pipe_not_connected = 233; // ERROR_PIPE_NOT_CONNECTED
 
 // The system calls the write loop makes, in one table that a test fills with
 // its own to play short, failed and cancelled writes, as posix::calls is on
@@ -38,5 +47,9 @@ Calls system_calls();
 // second once the game is ending; a failure with no code given is
 // ERROR_WRITE_FAULT.
 unsigned long write_fully(void* handle, const char* data, std::size_t size, bool console);
+
+// What a write's error code tells of the failure (none for 0); `other`
+// leaves the code and the system's words to the caller.
+platform::WriteFailure::Kind failure_kind(unsigned long error);
 
 }  // namespace console::windows

@@ -45,16 +45,21 @@ void die() {
   std::_Exit(128 + fake::signal_number);
 }
 
-void to_screen(std::string& out, std::string_view cp866) { out.append(cp866); }
-
-bool write_out(const char* data, std::size_t size) {
+bool write_out(std::string_view text, std::string_view clear,
+               std::span<const std::size_t> clears_at) {
   if (fake::failure.kind != WriteFailure::none) return false;
   fake::Outcome& o = fake::outcome;
+  const std::size_t size = text.size() + clear.size() * clears_at.size();
   if (size > fake::platform.output_room - o.out.size()) {
     fake::failure.kind = fake::platform.full;
     return false;
   }
-  o.out.append(data, size);
+  std::size_t from = 0;
+  for (const std::size_t at : clears_at) {
+    o.out.append(text.substr(from, at - from)).append(clear);
+    from = at;
+  }
+  o.out.append(text.substr(from));
   o.writes.push_back(size);
   return true;
 }

@@ -113,8 +113,9 @@ struct Platform {
 };
 
 // The knobs, read at every call; a test sets them and puts them back with
-// `platform = {}`.
+// reset(), as a new Platform has them.
 extern Platform platform;
+void reset();
 
 // A CP866 terminal as the fake gives it: it adds no CR, and is cleared by this.
 console::platform::Screen terminal();

@@ -17,6 +17,10 @@ namespace fake {
 
 Platform platform;
 
+// Out of line: inlined into a test, g++ 12 at -O3 takes the strings of the
+// temporary {} for uninitialised when it is destroyed, which they never are.
+void reset() { platform = {}; }
+
 namespace {
 
 // Lists opened from memory: what was there at the open, and how far it is read.

@@ -29,10 +29,10 @@ using namespace std::string_literals;
 class Games : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake::platform = {};
+    fake::reset();
     fake::platform.disk = false;
   }
-  void TearDown() override { fake::platform = {}; }
+  void TearDown() override { fake::reset(); }
 
   // Plays `keys` on word.txt holding `list` (UTF-8 text as to_cp866() takes it).
   static fake::Outcome play(const std::string& list, const std::string& keys) {
@@ -128,7 +128,7 @@ TEST_F(Games, Transcripts) {
   EXPECT_GE(games.size(), 20U);
   for (const Entry& game : games) {
     SCOPED_TRACE(game.name);
-    fake::platform = {};
+    fake::reset();
     fake::platform.disk = false;
     std::string want, says;
     int status = 0;
@@ -216,7 +216,7 @@ TEST_F(Games, ListsThatCannotBePlayed) {
   EXPECT_GE(lists.size(), 10U);
   for (const Entry& list : lists) {
     SCOPED_TRACE(list.name);
-    fake::platform = {};
+    fake::reset();
     fake::platform.disk = false;
     std::string says, sample_list;
     bool has_sample_list = false;
@@ -347,6 +347,20 @@ TEST_F(Games, ASpoiltScreenIsDrawnAgain) {
   const std::string second = clear + crlf(waiting("*о*", 10));
   EXPECT_EQ(writes(run), (std::vector<std::string>{clear + crlf(waiting("***", 10)),
                                                    crlf(to_cp866("о\n")) + second, second, "\r\n"}));
+  EXPECT_EQ(run.status, 1);
+}
+
+// A console cleared by calls (no VT sequences): what comes before a clear is
+// written before it, and a redraw clears and writes the board again.
+TEST_F(Games, AConsoleClearedByCallsGetsItsTextAroundTheClears) {
+  fake::platform.screen = fake::terminal();
+  fake::platform.screen.clear.clear();
+  fake::platform.events = {fake::event(fake::Event::redraw, 1)};
+  const fake::Outcome run = play("кот\n", "о");
+  const std::string second = crlf(waiting("*о*", 10));
+  EXPECT_EQ(writes(run), (std::vector<std::string>{crlf(waiting("***", 10)), crlf(to_cp866("о\n")),
+                                                   second, second, "\r\n"}));
+  EXPECT_EQ(run.clears, 3);
   EXPECT_EQ(run.status, 1);
 }
 

@@ -222,10 +222,10 @@ void PrintTo(const HostileList& list, std::ostream* os) { *os << list.name; }
 class Hostile : public ::testing::TestWithParam<HostileList> {
  protected:
   void SetUp() override {
-    fake::platform = {};
+    fake::reset();
     fake::platform.disk = false;
   }
-  void TearDown() override { fake::platform = {}; }
+  void TearDown() override { fake::reset(); }
 };
 
 TEST_P(Hostile, EveryKeyStreamPlaysToItsEnd) {
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, Hostile, ::testing::ValuesIn(hostile_lists()), t
 // A list of carriage returns alone holds no line: whatever the keys, the game
 // says so and ends before its first board.
 TEST(HostileLists, OnlyCarriageReturns) {
-  fake::platform = {};
+  fake::reset();
   fake::platform.disk = false;
   fake::platform.lists["word.txt"].bytes = std::string(5000, '\r');
   for (const auto& [name, keys] : key_streams()) {
@@ -315,7 +315,7 @@ TEST(HostileLists, OnlyCarriageReturns) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "viselica: word.txt holds no word\n");
   }
-  fake::platform = {};
+  fake::reset();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Our own Russian texts (the help, the manual page, the desktop entry, the
-Windows README) are typeset as a Russian author writes: «» quotes, not
+software centres' entry, the Windows README) are typeset as a Russian author writes: «» quotes, not
 straight ones; the — dash, not a hyphen between spaces; – in a range such
 as F1–F12. The game's own screens are not among them: they stay as they are."""
 
@@ -9,11 +9,13 @@ import re
 import subprocess
 import sys
 import unittest
+import xml.etree.ElementTree as ET
 
 # The shared helpers, in ../process.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "process"))
 from harness import SOURCE, VISELICA  # noqa: E402
 
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 CYRILLIC = re.compile(r"[А-Яа-яЁё]")
 FAULTS = [
     (re.compile(r'"'), "a straight quote"),
@@ -38,6 +40,9 @@ def texts():
     yield "desktop entry", [line.split("=", 1)[1] for line in
                             source("share/applications/viselica.desktop.in").splitlines()
                             if re.match(r"\w+\[ru\]=", line)]
+    metainfo = ET.fromstring(source("share/metainfo/org.example.viselica.metainfo.xml.in"))
+    yield "metainfo", [line for node in metainfo.iter() if node.get(XML_LANG) == "ru"
+                       for line in node.text.splitlines()]
     readme = source("packaging/README-windows.txt")
     yield "README.txt", readme[:readme.index("\nHangman (viselica)")].splitlines()
 

@@ -14,6 +14,11 @@
 #include "fake_platform.h"
 #include "words.h"
 
+// g++ 12 at -O3 sees an overlap that cannot be in libstdc++'s "w" + std::string (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,7 +34,7 @@ class WordList : public ::testing::Test {
     fs::current_path(dir_);
   }
   void TearDown() override {
-    fake::platform = {};
+    fake::reset();
     fs::current_path(home_);
     fs::remove_all(dir_);
   }

@@ -227,6 +227,8 @@ TEST(WindowsWrite, GoesOnUntilAllIsWrittenOrAWriteFails) {
       {"a failure without a code", {{false, 0}}, false, windows::error_write_fault, 0, 0},
       {"nothing taken for a second once the game ends",
        std::vector<WinOutcome>(200, {true, 0}), true, windows::error_write_fault, 0, 100},
+      {"nothing taken for longer, the game going on", std::vector<WinOutcome>(150, {true, 0}),
+       false, 0, 8, 150},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,6 +243,26 @@ TEST(WindowsWrite, GoesOnUntilAllIsWrittenOrAWriteFails) {
       win = nullptr;
     }
   }
+}
+
+TEST(WindowsWrite, AFailuresCodeSaysWhatFailed) {
+  using Failure = console::platform::WriteFailure;
+  const struct {
+    unsigned long error;
+    Failure::Kind kind;
+  } cases[] = {
+      {0, Failure::none},
+      {109, Failure::reader_gone},  // ERROR_BROKEN_PIPE
+      {232, Failure::reader_gone},  // ERROR_NO_DATA: the pipe is being closed
+      {233, Failure::reader_gone},  // ERROR_PIPE_NOT_CONNECTED
+      {112, Failure::no_space},     // ERROR_DISK_FULL
+      {39, Failure::no_space},      // ERROR_HANDLE_DISK_FULL
+      {6, Failure::closed},         // ERROR_INVALID_HANDLE
+      {223, Failure::too_large},    // ERROR_FILE_TOO_LARGE
+      {29, Failure::other},         // ERROR_WRITE_FAULT
+      {5, Failure::other},          // ERROR_ACCESS_DENIED
+  };
+  for (const auto& c : cases) EXPECT_EQ(windows::failure_kind(c.error), c.kind) << c.error;
 }
 
 // Every byte of the table, each alone and all in one run: CP866 as the

@@ -106,6 +106,19 @@ class Console(unittest.TestCase):
                 pane.poll(lambda: pane.ended() or None, "the game did not end")
                 self.assertEqual(pane.screen()[-1], f"Active code page: {page}")
 
+    def test_ctrl_c_at_the_console_is_a_key(self):
+        # Keys from the console are raw, Ctrl-C among them: a guess like any
+        # other, though wine's console raises its control event as well.
+        pane = Pane(self, "кот", lambda exe: shlex.join(RUNNER + [exe]))
+        pane.wait_screen(board("***", 10), "no first board")
+        pane.keys("C-c")
+        pane.wait_screen(board("***", 9), "Ctrl-C was no miss")
+        pane.type("к")
+        pane.wait_screen(board("к**", 9), "no board after Ctrl-C")
+        self.assertFalse(pane.ended(), "Ctrl-C ended the game")
+        pane.type("от3")
+        self.assertEqual(pane.status(), 0)
+
     def test_the_console_modes_come_back(self):
         # cmd reads a line after the game: with the console's line editing
         # and echo back, the typed line shows and arrives whole.

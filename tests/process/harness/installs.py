@@ -12,6 +12,7 @@ PREFIX = os.environ.get("VISELICA_PREFIX", "/usr/local")  # the prefix the build
 # Where things go under a prefix (SAMPLE above is the list's).
 GAME = "games/viselica"
 DESKTOP = "share/applications/viselica.desktop"
+METAINFO = "share/metainfo/org.example.viselica.metainfo.xml"
 # The Russian page is UTF-8 (-k) and needs a device with Cyrillic glyphs, as man uses.
 PAGES = {"share/man/man6/viselica.6.gz": [], "share/man/ru/man6/viselica.6.gz": ["-k", "-Tutf8"]}
 PACKAGE_SAMPLE = "/usr/share/games/viselica/word.txt"
@@ -28,6 +29,7 @@ def check_tree(test, root, prefix):
     test.assertTrue(os.path.isfile(game) and os.access(game, os.X_OK), game)
     test.assertEqual(read(os.path.join(root, SAMPLE)), read(os.path.join(SOURCE, "word.txt")))
     test.assertTrue(os.path.isfile(os.path.join(root, DESKTOP)), DESKTOP)
+    test.assertTrue(os.path.isfile(os.path.join(root, METAINFO)), METAINFO)
     for page in PAGES:
         with test.subTest(page=page):
             packed = read(os.path.join(root, page))
