@@ -17,8 +17,10 @@ foreach(file @xterm/xterm/lib/xterm.js @xterm/xterm/css/xterm.css)
 endforeach()
 
 # Copied as they are: the page's own files, then the terminal's.
-set(page_files index.html viselica.css boot.js page.js dejavu-mono.woff2 LICENSE-DejaVu.txt
-    manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png)
+# page.js is the page's module, over the others of its folder.
+set(page_files index.html viselica.css boot.js
+    page.js notice.js terminal.js keys.js keyboard.js lists.js program.js
+    dejavu-mono.woff2 LICENSE-DejaVu.txt manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png)
 set(site_sources)
 set(site_files)
 foreach(file ${page_files})

@@ -38,11 +38,18 @@ EM_JS(void, viselica_notice, (const char* data, std::size_t size), {
   Module.viselicaNotice(UTF8ToString(data, size));
 });
 
-// Waits for the next key event and leaves it in `buffer` packed as
-// "mods<TAB>code<TAB>key", in UTF-8 (cut to `size` - 1 bytes); its length.
-EM_ASYNC_JS(int, viselica_next_key, (char* buffer, int size), {
-  const packed = await Module.viselicaNextKey();
-  return stringToUTF8(packed, buffer, size);
+// Waits for the next key event, packed as "mods<TAB>code<TAB>key", and
+// holds it for viselica_take_key; its length in UTF-8, a paste's however long.
+EM_ASYNC_JS(int, viselica_next_key, (), {
+  Module.viselicaKeyHeld = await Module.viselicaNextKey();
+  return lengthBytesUTF8(Module.viselicaKeyHeld);
+});
+
+// The event held, in UTF-8, into `buffer` of `size` bytes (its length and one
+// for the NUL).
+EM_JS(void, viselica_take_key, (char* buffer, int size), {
+  stringToUTF8(Module.viselicaKeyHeld, buffer, size);
+  Module.viselicaKeyHeld = null;
 });
 
 namespace console::platform {
@@ -113,9 +120,11 @@ void clear_screen() {}  // standard output is the page's terminal, cleared among
 
 int read_key() {
   while (next_ahead == keys_ahead.size()) {
-    char packed[4096];
-    const int size = viselica_next_key(packed, sizeof packed);
-    keys_ahead = browser_keys::key_bytes(std::string_view(packed, static_cast<std::size_t>(size)));
+    const int size = viselica_next_key();
+    std::string packed(static_cast<std::size_t>(size) + 1, '\0');
+    viselica_take_key(packed.data(), size + 1);
+    packed.resize(static_cast<std::size_t>(size));
+    keys_ahead = browser_keys::key_bytes(packed);
     next_ahead = 0;
   }
   return static_cast<unsigned char>(keys_ahead[next_ahead++]);

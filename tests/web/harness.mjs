@@ -8,7 +8,7 @@
 // with the test.
 
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { connect } from 'node:net';
 import { createRequire } from 'node:module';
@@ -25,16 +25,17 @@ if (!site || !existsSync(join(site, 'index.html'))) throw new Error(`no site in 
 // The page lives under a sub-path, as it may on any host.
 export const base = '/games/viselica/';
 
-const types = {
+export const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.woff2': 'font/woff2', '.txt': 'text/plain',
   '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png',
 };
 
 // A static server with no special headers. `extra` maps a path to a body
-// (or to a status number, or to { type, body, headers }) for the lists a test
-// gives by link, the files of another build and the pages a benchmark
-// compares with; it is read at every request.
+// (or to a status number, or to { type, body, headers }, or to a function
+// that answers the request itself) for the lists a test gives by link, the
+// files of another build and the pages a benchmark compares with; it is read
+// at every request. close() ends every answer still going.
 export async function serve(extra = {}) {
   const counts = new Map();
   const server = createServer((req, res) => {
@@ -51,6 +52,7 @@ export async function serve(extra = {}) {
     }
     if (path in extra) {
       const body = extra[path];
+      if (typeof body === 'function') { body(req, res); return; }
       if (typeof body === 'number') { res.writeHead(body); res.end(); return; }
       const page = typeof body === 'object' && !Buffer.isBuffer(body);
       res.writeHead(200, { 'Content-Type': page ? body.type : 'text/plain', ...(page && body.headers) });
@@ -182,9 +184,11 @@ export async function launchProfile() {
   return context;
 }
 
-// Waits until `test` (run in the page) is true; fails after `ms`.
+// Waits until `test` (run in the page, maybe async) is true; fails after
+// `ms`. Polled from here: waitForFunction takes the promise an async test
+// gives for its answer, and ends as soon as it settles, true or not.
 export async function until(page, test, arg, ms = 20000) {
-  await page.waitForFunction(test, arg, { timeout: ms, polling: 20 });
+  await poll((fn, a) => page.evaluate(fn, a), test, arg, ms);
 }
 
 // Opens the page and waits for the first board.
@@ -320,6 +324,8 @@ export const cannot = {
   firefox: {
     code: 'WebDriver BiDi key actions carry no physical key: a Cyrillic letter comes with code "", ' +
       'so Alt or Ctrl with it has no place on the keyboard',
+    paste: 'a paste event made in the page carries no text (Firefox copies its clipboardData empty), ' +
+      'and the driver\'s Ctrl+V reaches no clipboard',
   },
   webkit: {
     code: 'WebKitWebDriver sends a Cyrillic letter with Alt or Ctrl as key and code "Unidentified"',
@@ -374,13 +380,33 @@ async function poll(evaluate, test, arg, ms) {
 
 const boardShown = () => window.viselica && (window.viselica.output.length > 0 || window.viselica.exitStatus !== null);
 
-async function chromiumEngine() {
-  const browser = await launch();
+// Chromium's profile with site data blocked, as its cookie setting "block"
+// leaves it: a folder whose close() removes it.
+function blockedProfile() {
+  const dir = mkdtempSync(join(tmpdir(), 'viselica-profile-'));
+  mkdirSync(join(dir, 'Default'));
+  writeFileSync(join(dir, 'Default', 'Preferences'),
+    JSON.stringify({ profile: { default_content_setting_values: { cookies: 2 } } }));
+  return dir;
+}
+
+async function chromiumEngine(settings) {
+  // Blocked site data lives in a profile: its pages share the one context.
+  const dir = settings.profile && settings.profile();
+  let persistent = null;
+  let browser;
+  try {
+    persistent = dir ? await chromium.launchPersistentContext(dir, chromiumOptions()) : null;
+    browser = persistent ? persistent.browser() : await launch();
+  } catch (e) {
+    if (dir) rmSync(dir, { recursive: true, force: true });
+    throw e;
+  }
   return {
     name: 'chromium',
-    version: browser.version(),
+    version: persistent ? await persistent.pages()[0].evaluate(() => navigator.userAgent.match(/Chrome\/([\d.]+)/)[1]) : browser.version(),
     async open(url, options = {}) {
-      const context = await browser.newContext({
+      const context = persistent || await browser.newContext({
         ...(options.width ? { viewport: { width: options.width, height: options.height } } : {}),
         ...(options.touch ? { isMobile: true, hasTouch: true, deviceScaleFactor: 2 } : {}),
       });
@@ -395,16 +421,22 @@ async function chromiumEngine() {
         press: (key, mods) => press(page, key, mods),
         until: (fn, arg, ms = 20000) => until(page, fn, arg, ms),
         reload: async () => { await page.reload(); await it.until(boardShown); },
-        close: () => context.close(),
+        close: () => (persistent ? page.close() : context.close()),
       };
       if (options.board !== false) await it.until(boardShown);
       return it;
     },
-    close: () => browser.close(),
+    close: async () => {
+      try {
+        await (persistent || browser).close();
+      } finally {
+        if (dir) rmSync(dir, { recursive: true, force: true });
+      }
+    },
   };
 }
 
-async function firefoxEngine() {
+async function firefoxEngine(settings) {
   const puppeteer = require('puppeteer-core');
   const browser = await puppeteer.launch({
     browser: 'firefox',
@@ -412,6 +444,7 @@ async function firefoxEngine() {
     headless: true,
     timeout: 60000,
     protocolTimeout: 60000,
+    ...(settings.prefs ? { extraPrefsFirefox: settings.prefs } : {}),
   });
   // puppeteer presses a key by its name, modifiers held down around it.
   const mod = { Alt: 'Alt', Control: 'Control', Shift: 'Shift' };
@@ -456,7 +489,7 @@ async function firefoxEngine() {
 // its own, driven by selenium-webdriver. MiniBrowser's window has a toolbar
 // and a least width, so a page at a given size is shown in a frame of that
 // size, the test's scripts and keys going to the frame.
-async function webkitEngine() {
+async function webkitEngine(settings) {
   const { Builder, Key } = require('selenium-webdriver');
   const xvfb = spawnGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
@@ -495,7 +528,7 @@ async function webkitEngine() {
       browserName: 'MiniBrowser',
       'webkitgtk:browserOptions': {
         binary: process.env.VISELICA_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
-        args: ['--automation'],
+        args: ['--automation', ...(settings.args || [])],
       },
     }).build();
     await session.manage().setTimeouts({ script: 20000, pageLoad: 30000 });
@@ -565,8 +598,26 @@ async function webkitEngine() {
   };
 }
 
-export function launchEngine(name = engineName) {
+// Each engine's own settings that keep a page from storing its data, by
+// name, as launchEngine takes them: all of it (no localStorage, no
+// IndexedDB, no service worker), or localStorage alone (keepsLists: the
+// page's IndexedDB still works).
+export const siteDataBlocked = {
+  chromium: { 'the cookie setting "block"': { profile: blockedProfile } },
+  firefox: {
+    'network.cookie.cookieBehavior = 2': { prefs: { 'network.cookie.cookieBehavior': 2 } },
+    'dom.storage.enabled = false': { prefs: { 'dom.storage.enabled': false }, keepsLists: true },
+  },
+  webkit: {
+    'local storage off, cookies never': {
+      args: ['--enable-html5-local-storage=false', '--cookies-policy=never'], keepsLists: true,
+    },
+  },
+};
+
+// `settings`: one of siteDataBlocked's, or none for the engine as it comes.
+export function launchEngine(name = engineName, settings = {}) {
   const engines = { chromium: chromiumEngine, firefox: firefoxEngine, webkit: webkitEngine };
   if (!engines[name]) throw new Error(`no engine ${name}`);
-  return engines[name]();
+  return engines[name](settings);
 }

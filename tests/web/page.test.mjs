@@ -3,7 +3,9 @@
 // screen reader mode, and offline play once loaded.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -317,8 +319,10 @@ describe('the page', () => {
     const page0 = readFileSync(join(h.site, 'page.js'), 'utf8');
     const sw = readFileSync(join(h.site, 'sw.js'), 'utf8');
     const build = (n) => {
-      overrides[`${h.base}page.js`] = forever(`${page0}\n// build ${n}\n`, 'text/javascript');
-      overrides[`${h.base}sw.js`] = forever(sw.replace(/viselica-[^']*/, `viselica-build-${n}`), 'text/javascript');
+      const page = `${page0}\n// build ${n}\n`;
+      overrides[`${h.base}page.js`] = forever(page, 'text/javascript');
+      overrides[`${h.base}sw.js`] = forever(sw.replace(/viselica-[^']*/, `viselica-build-${n}`)
+        .replace(/"page\.js": "[0-9a-f]*"/, `"page.js": "${createHash('sha256').update(page).digest('hex')}"`), 'text/javascript');
     };
     build(1);
     const context = await browser.newContext();
@@ -347,7 +351,8 @@ describe('the page', () => {
     const context = await browser.newContext();
     const page = await h.open(context, server.url);
     // What another page of the origin, or another build, may have left.
-    const damaged = ['bytes that are no bytes', 'a length of 5e9', 'a name that is no string', 'no record at all'];
+    const damaged = ['bytes that are no bytes', 'a length of 5e9', 'a name that is no string', 'no record at all',
+      'bytes of 65 MiB'];
     for (const what of damaged) {
       await page.evaluate((which) => new Promise((resolve, reject) => {
         const entry = {
@@ -355,6 +360,8 @@ describe('the page', () => {
           'a length of 5e9': { name: 'x.txt', bytes: { length: 5e9 } },
           'a name that is no string': { name: 42, bytes: new TextEncoder().encode('кот\n') },
           'no record at all': 'word.txt',
+          // Over what the page keeps: another build's, or another page's.
+          'bytes of 65 MiB': { name: 'x.txt', bytes: new Uint8Array(65 * 1024 * 1024).fill(0x0a) },
         }[which];
         const open = indexedDB.open('viselica', 1);
         open.onsuccess = () => {
@@ -377,6 +384,50 @@ describe('the page', () => {
     }
     assert.deepEqual(page.problems, []);
     await context.close();
+  });
+
+  test('a list of 20 MiB is kept, and plays after a reload', async () => {
+    const context = await browser.newContext();
+    const page = await h.open(context, server.url);
+    await page.evaluate(() => {
+      const word = new TextEncoder().encode('слон\n');
+      const bytes = new Uint8Array(20 * 1024 * 1024);
+      for (let i = 0; i + word.length <= bytes.length; i += word.length) bytes.set(word, i);
+      const data = new DataTransfer();
+      data.items.add(new File([bytes], 'big.txt', { type: 'text/plain' }));
+      document.getElementById('help').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    });
+    await h.until(page, keptIs, ['big.txt', true], 60000);
+    assert.equal(await page.isVisible('#notice'), false);
+    await page.reload();
+    await h.waitForKeyWait(page, 0);
+    assert.equal(await page.textContent('#list-name'), 'Список: big.txt.');
+    assert.match(await lastScreen(page), /Угаданные символы: \*\*\*\*\r\n/);
+    assert.equal(await page.isVisible('#notice'), false);
+    await context.close();
+  });
+
+  test('a file the browser cannot read is told in one line, and the list stays', async () => {
+    // 3 GB, sparse: more than the browser reads into memory.
+    const dir = mkdtempSync(join(tmpdir(), 'viselica-huge-'));
+    const path = join(dir, 'huge.txt');
+    const file = openSync(path, 'w');
+    ftruncateSync(file, 3 * 1024 ** 3);
+    closeSync(file);
+    const context = await browser.newContext();
+    try {
+      const page = await h.open(context, `${server.url}?words=/lists/koshka.txt`);
+      await page.setInputFiles('#list-file', path);
+      await h.until(page, () => !document.getElementById('notice').hidden);
+      assert.equal(await page.textContent('#notice'),
+        'Файл huge.txt не удалось прочитать (NotReadableError): список слов остался прежним.');
+      assert.equal(await page.textContent('#list-name'), 'Список: /lists/koshka.txt.');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await context.close();
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 
   test('a list too big to keep is told at once to play this session only', async () => {

@@ -1,9 +1,10 @@
 // The built site as files: a .gz and a .br beside every file that
 // compresses, each the same bytes unpacked, and a static server that serves
 // them (http-server -g -b) sending them compressed; the service worker's list
-// holding every file the page and its manifest name.
+// holding every file the page and its manifest name, each with its digest.
 
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { get } from 'node:http';
 import { join } from 'node:path';
@@ -12,9 +13,9 @@ import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import { httpServer, site } from './harness.mjs';
 
-// The files the service worker keeps, from its list.
-const kept = JSON.parse(`[${/const files = \[(.*)\];/.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1]
-  .replace(/'/g, '"')}]`).filter((f) => f !== './');
+// The files the service worker keeps, with the SHA-256 of each, from its list.
+const digests = JSON.parse(/const files = (\{[^}]*\});/.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1]);
+const kept = Object.keys(digests).filter((f) => f !== './');
 
 function fetchRaw(url, encoding) {
   return new Promise((resolve, reject) => {
@@ -29,14 +30,31 @@ function fetchRaw(url, encoding) {
 }
 
 describe('the site', () => {
-  test('the service worker keeps the page\'s files, the manifest and its icons', () => {
+  test('the service worker keeps the page\'s files, its modules, the manifest and its icons', () => {
     const manifest = JSON.parse(readFileSync(join(site, 'manifest.webmanifest'), 'utf8'));
-    for (const file of ['index.html', 'boot.js', 'page.js', 'viselica.js', 'viselica.wasm', 'xterm.js',
+    // Every module the page imports, and each one's own imports.
+    const modules = ['page.js'];
+    for (let i = 0; i < modules.length; i++) {
+      for (const [, name] of readFileSync(join(site, modules[i]), 'utf8').matchAll(/^import .* from '\.\/(.*)';$/gm))
+        if (!modules.includes(name)) modules.push(name);
+    }
+    assert.ok(modules.length > 1, modules);
+    // ... and the page fetches them all at once, not import by import.
+    const preloaded = [...readFileSync(join(site, 'index.html'), 'utf8')
+      .matchAll(/<link rel="modulepreload" href="(.*?)">/g)].map((m) => m[1]);
+    assert.deepEqual(preloaded.sort(), modules.filter((m) => m !== 'page.js').sort());
+    for (const file of ['index.html', 'boot.js', ...modules, 'viselica.js', 'viselica.wasm', 'xterm.js',
       'xterm.css', 'viselica.css', 'word.txt', 'dejavu-mono.woff2', 'manifest.webmanifest',
       ...manifest.icons.map((i) => i.src)]) {
       assert.ok(kept.includes(file), `${file} is not kept`);
     }
     for (const file of kept) assert.ok(existsSync(join(site, file)), `${file} is kept but not in the site`);
+  });
+
+  test('the service worker holds each file\'s SHA-256 as the site has it, the page\'s own for its folder', () => {
+    const sha256 = (file) => createHash('sha256').update(readFileSync(join(site, file))).digest('hex');
+    for (const file of kept) assert.equal(digests[file], sha256(file), file);
+    assert.equal(digests['./'], sha256('index.html'));
   });
 
   test('a .gz and a .br beside every file that compresses, the same bytes unpacked', () => {
