@@ -366,8 +366,9 @@ QuitKey quit_key() {
 
 bool texts_in_russian() {
   const std::string system = platform::system_language();
-  if (!system.empty()) return texts_in_russian(nullptr, nullptr, system.c_str());
-  return texts_in_russian(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  if (!system.empty()) return russian_locale(system.c_str());
+  return russian_locale(
+      messages_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")));
 }
 
 }  // namespace console

@@ -16,7 +16,7 @@ namespace console {
 // back on every way out (exit, fail, end of input, a hangup, the quit key,
 // every signal that ends the program; a stop until the game goes on). A
 // signal that ends the program is acted on where the game waits or where the
-// word choice, told so by the platform's check(), stops and the game calls
+// word choice, told so by the platform's interruption(), stops and the game calls
 // exit(1): what cout holds is written out, the terminal given back, and the
 // game dies of that signal; a hangup ends it as exit(1) does. Signals ignored
 // at start stay ignored. Call once before any other console operation.

@@ -144,8 +144,8 @@ else
 fi
 
 # The web page, compiled to WebAssembly with emscripten (warnings are errors
-# there too), played in headless Chromium; its games are compared with the g++
-# build's, and the site is zipped as it would be published.
+# there too), played in Chromium, Firefox ESR and WebKitGTK; its games are
+# compared with the g++ build's, and the site is zipped as it would be published.
 web() {
   build web && cpack --preset web
 }
@@ -180,12 +180,12 @@ stage "benchmarks build and run (bench preset)" bench
 
 # The README's Windows and web steps as it gives them, and tools/play.sh from
 # a player's own folder, on a fresh clone of this commit.
-stage "the README's steps on a fresh clone" python3 tests/readme_steps_test.py
+stage "the README's steps on a fresh clone" python3 tests/process/readme_steps_test.py
 
 # A distribution packager's builds, from a git archive of this commit: a plain
 # Release configure (no preset), built and tested; the RPM built by rpmbuild
 # with Fedora's flags, tested in its %check, linted and its game played.
-stage "a packager's builds: plain Release and the RPM" python3 tests/packagers_test.py
+stage "a packager's builds: plain Release and the RPM" python3 tests/process/packagers_test.py
 
 # Static checks with the repository's .clang-tidy, over the default build's compile commands.
 if [ "$built_default" = yes ]; then

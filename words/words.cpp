@@ -64,7 +64,7 @@ bool fill(File& fp) {
   fp.pos = fp.end = 0;
   long n = 0;
   while ((n = platform::read_list(fp.fd, block, sizeof block)) < 0 && errno == EINTR) {
-    if (platform::check() != 0) {
+    if (platform::interruption() != 0) {
       fp.error = stopped;
       fp.eof = true;
       return false;
@@ -75,7 +75,7 @@ bool fill(File& fp) {
     fp.eof = true;
     return false;
   }
-  if (platform::check() != 0) {
+  if (platform::interruption() != 0) {
     fp.error = stopped;
     fp.eof = true;
     return false;

@@ -27,7 +27,7 @@ long random(long n);
 // What a word choice ended in.
 inline constexpr int chosen = 0;       // a line is in zagadka
 inline constexpr int no_line = -1;     // the list has no line
-inline constexpr int stopped = -2;     // the platform's check() asked to stop
+inline constexpr int stopped = -2;     // the platform's interruption() asked to stop
 inline constexpr int not_a_file = -3;  // the list is a FIFO, a device or a socket
 inline constexpr int no_list = -4;     // neither word.txt nor the sample exists
 // Anything else is the errno of a failed open or read.
@@ -36,7 +36,7 @@ inline constexpr int no_list = -4;     // neither word.txt nor the sample exists
 // is no word.txt), draws one with `pick` (given the count) and reads it into
 // zagadka from the same file. The counting pass judges the list's encoding,
 // and the chosen line is then recoded to CP866 from it (recode_line). The
-// platform's check() is asked after every block read from the list, and when
+// platform's interruption() is asked after every block read from the list, and when
 // a signal cuts a read short: anything that ends the program (a hangup, the
 // quit key, a signal) stops the word choice.
 int choose_word(long (*pick)(long count));

@@ -7,9 +7,11 @@
 //   terminal.cpp    start and restore, raw mode, keys, the quit key
 //   output.cpp      standard output: its descriptor, writes, clears, messages
 //   list_files.cpp  the word lists
-//   clock.cpp       the clock
+//   regular_file.cpp  the open of a list, regular files only (the tests'
+//                   fake platform opens lists on the disk with it too)
 //   recode.cpp      iconv between CP866 and the locale's encoding
 //   terminfo.cpp    the terminal's clear and alternate screen
+// The clock is the seam's own, the C library's on every platform (seam/clock.cpp).
 
 // The one test of the system: Linux's own calls where they do better than
 // POSIX alone (ppoll, pipe2, /proc), unless the build asks for POSIX alone

@@ -1,6 +1,6 @@
 // The POSIX console's signals, one model for all: a handler records what came
 // and wakes the key wait through the self-pipe; the key wait, the output wait
-// and the word choice's check see it, and the game acts on its normal path.
+// and the word choice's interruption() see it, and the game acts on its normal path.
 // Only the synchronous faults give the terminal back inside their handler,
 // since the program cannot go on after them.
 //   start and end  catching, recording, dying of a signal

@@ -1,7 +1,7 @@
 // The POSIX console's terminal: raw keys, saved once and given back on every
 // way out; the key wait and its decoder.
 //   start and end  start, restore, the terminal's modes
-//   keys           one byte, one key, the check of a long task, the quit key
+//   keys           one byte, one key, a long task's interruption, the quit key
 //   messages       the language (the environment's)
 #include <fcntl.h>
 #include <poll.h>
@@ -293,7 +293,7 @@ int read_key() {
   }
 }
 
-int check() {
+int interruption() {
   if (posix::fatal_signal() != 0) return ended_by_signal;
   if (posix::hung_up()) return no_more_keys;
   posix::make_stop();
@@ -306,7 +306,7 @@ int check() {
     unsigned char byte = 0;
     const ssize_t n = posix::calls.read(STDIN_FILENO, &byte, 1);
     if (n == 0) return no_more_keys;
-    if (n < 0) break;  // an interrupted read: asked again at the next check
+    if (n < 0) break;  // an interrupted read: asked again at the next interruption()
     const auto at = posix::arrived_at();
     if (byte == term.quit_char) return quit_pressed;
     posix::decoder->feed(byte, at);

@@ -12,7 +12,7 @@
 // Only the key read awaits the page (ASYNCIFY), and it is reached by direct
 // calls alone from getch: an await below an indirect call (a streambuf's
 // virtual overflow, say) would stop the program, since ASYNCIFY leaves the
-// indirect calls uninstrumented. The clock (clock.cpp) is emscripten's
+// indirect calls uninstrumented. The clock (seam/clock.cpp) is emscripten's
 // time(), the page's Date.now().
 
 #include <emscripten.h>
@@ -130,7 +130,7 @@ int read_key() {
   return static_cast<unsigned char>(keys_ahead[next_ahead++]);
 }
 
-int check() { return 0; }  // no key ends a game here, and nothing else stops one
+int interruption() { return 0; }  // no key ends a game here, and nothing else stops one
 
 std::string quit_key_name(bool& terminal_setting) {
   terminal_setting = false;

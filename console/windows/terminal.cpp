@@ -1,7 +1,7 @@
 // The Windows console: its modes, saved once and given back on every way
 // out; the control handler, which records; the key wait.
 //   start and end  start, restore, ending, die; the control handler
-//   keys           console input events, piped bytes, the check, the quit key
+//   keys           console input events, piped bytes, interruption, the quit key
 //   messages       the display language
 #include "platform.h"
 
@@ -268,7 +268,7 @@ int read_key() {
   }
 }
 
-int check() {
+int interruption() {
   if (con.interrupted != 0) return ended_by_signal;
   if (con.hung_up != 0) return no_more_keys;
   if (con.quit != 0) return quit_pressed;

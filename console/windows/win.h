@@ -5,8 +5,8 @@
 //   terminal.cpp    start and restore, the control handler, keys, the language
 //   output.cpp      standard output and error: writes, clears, messages
 //   list_files.cpp  the word lists
-//   clock.cpp       the clock
 //   write_loop.cpp  the write loop, its error codes (plain code, tested everywhere)
+// The clock is the seam's own, the C library's on every platform (seam/clock.cpp).
 // Key events become PC key bytes in codecs/windows_keys, the console's text
 // UTF-16 in codecs/utf16.
 

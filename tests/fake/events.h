@@ -15,9 +15,9 @@ extern int signal_number;
 // moved.
 void apply_changes();
 
-// The next due event that a wait or a check gives (a signal, a hangup, the
+// The next due event that a wait or interruption() gives (a signal, a hangup, the
 // quit key; a spoilt screen only to a key wait), taken and turned into what
-// read_key or check gives; 0 when none is due.
+// read_key or interruption gives; 0 when none is due.
 int take_event(bool key_wait);
 
 }  // namespace fake

@@ -39,7 +39,7 @@ struct List {
 };
 
 // Something that comes between two keys, once `after` keys have been read:
-// at the next key wait, or during a word choice at its next check.
+// at the next key wait, or during a word choice when it next asks interruption().
 struct Event {
   enum Kind {
     signal,   // a signal that ends the program: `number`
@@ -97,7 +97,7 @@ struct Platform {
   std::size_t read_size = static_cast<std::size_t>(-1);  // bytes a list read gives at most
   std::time_t now = 0;     // the seconds the clock shows
   std::string sample;      // what sample_list() gives; empty: none known
-  int check = 0;           // what check() gives besides the events: 0 for nothing
+  int interruption = 0;    // what interruption() gives besides the events: 0 for nothing
   std::map<std::string, List> lists;  // in memory, by path
   bool disk = true;        // a path not in `lists` is opened on the disk
 

@@ -1,4 +1,4 @@
-// The fake platform's word lists, clock and check (see fake_platform.h).
+// The fake platform's word lists, clock and interruption (see fake_platform.h).
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,8 +89,8 @@ std::time_t time() {
   return fake::platform.now;
 }
 
-int check() {
-  if (fake::platform.check != 0) return fake::platform.check;
+int interruption() {
+  if (fake::platform.interruption != 0) return fake::platform.interruption;
   return fake::take_event(false);
 }
 

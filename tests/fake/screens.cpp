@@ -6,7 +6,7 @@
 
 namespace fake {
 
-std::string t(std::string_view utf8) {
+std::string to_cp866(std::string_view utf8) {
   const std::string text(utf8);  // NUL-terminated, as utf8_next reads it
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
@@ -33,18 +33,18 @@ std::string crlf(std::string_view bytes) {
 }
 
 std::string board(std::string_view mask, int popitka, std::string_view key) {
-  if (popitka >= 0) return waiting(mask, popitka) + t(key) + "\n";
-  return t("Игра \"Виселица\"\n  ╔/═══╗\n  ║    ║\n  ║   (_)\n  ║\n  ║\n══╩══\n\n"
-           "\nУгаданные символы: ") + t(mask);
+  if (popitka >= 0) return waiting(mask, popitka) + to_cp866(key) + "\n";
+  return to_cp866("Игра \"Виселица\"\n  ╔/═══╗\n  ║    ║\n  ║   (_)\n  ║\n  ║\n══╩══\n\n"
+           "\nУгаданные символы: ") + to_cp866(mask);
 }
 
 std::string waiting(std::string_view mask, int popitka) {
   return board(mask) +
-         t("\nОсталось попыток: " + std::to_string(popitka) + "\nНажмите русскую букву");
+         to_cp866("\nОсталось попыток: " + std::to_string(popitka) + "\nНажмите русскую букву");
 }
 
 std::string end_screen(int popitka) {
-  return t((popitka == 0 ? "Вы проиграли.\n" : "Вы выиграли.\n") +
+  return to_cp866((popitka == 0 ? "Вы проиграли.\n" : "Вы выиграли.\n") +
            std::string("\nВыберите действие: \n1 - Новая игра (10 попыток)\n2 - Продолжение игры (") +
            std::to_string(popitka) + " попыток)\n3 - Выход из программы");
 }

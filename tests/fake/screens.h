@@ -9,14 +9,14 @@ namespace fake {
 
 // UTF-8 text as CP866 bytes; a byte that is no UTF-8 character of CP866's
 // (a lone 0xA4, say) stays as it is, so that raw bytes mix with text.
-std::string t(std::string_view utf8);
+std::string to_cp866(std::string_view utf8);
 
 // Every LF as CR LF, as text mode writes it.
 std::string crlf(std::string_view bytes);
 
 // One turn: the title, the gallows, the mask line; unless `popitka` is
 // negative (the won board), the attempts left, the prompt and the echo of
-// `key`. `mask` and `key` as t() takes them.
+// `key`. `mask` and `key` as to_cp866() takes them.
 std::string board(std::string_view mask, int popitka = -1, std::string_view key = {});
 
 // A board as it stands while the game waits for its key: up to the prompt.

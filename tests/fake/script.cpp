@@ -25,7 +25,7 @@ void apply_changes() {
     else if (event.kind == Event::clock)
       platform.now = event.time;
     else
-      return;  // the key wait's or the check's
+      return;  // the key wait's or interruption()'s
   }
 }
 

@@ -9,7 +9,7 @@ import struct
 import subprocess
 import unittest
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.abspath(__file__).rsplit(f"{os.sep}tests{os.sep}", 1)[0]  # above tests/
 VISELICA = os.path.abspath(os.environ.get("VISELICA", "build/windows/game/viselica.exe"))
 BUILD = os.path.abspath(os.environ.get("VISELICA_BUILD_DIR", "build/windows"))
 ICON, GROUP_ICON, VERSION = 3, 14, 16  # resource types

@@ -22,7 +22,7 @@ inline constexpr int not_regular = -1;
 
 // Up to `size` bytes into `data`: the count read, 0 at the end, -1 with errno
 // set on a failure; -1 with errno EINTR when a signal came during a read that
-// waited (the reader then asks check() whether to go on); -1 with errno
+// waited (the reader then asks interruption() whether to go on); -1 with errno
 // `not_regular` for a file that would make the read wait for data.
 long read_list(int fd, void* data, std::size_t size);
 

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """The layers as the sources include them: the game sees the console and the
-word choice, the word choice only the seam and the code pages, the console's core only
-the seam and the codecs, the codecs only themselves, and a platform folder
-nothing above the seam. An include across a layer fails with its file and
-line."""
+word choice, the word choice only the seam, CP866 and the code pages, the
+console's core only the seam and the codecs, the seam only itself, the codecs
+only themselves, and a platform folder nothing above the seam. The build's
+targets hold the same arrows; this names the file and line of an include that
+slips through a folder two layers share (cp866.h among the codecs, say)."""
 
 import os
 import re
 import unittest
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.abspath(__file__).rsplit(f"{os.sep}tests{os.sep}", 1)[0]  # above tests/
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 SEAM = {"platform.h", "list_files.h", "clock.h"}
@@ -44,7 +45,11 @@ class Layers(unittest.TestCase):
                         self.assertIn(header, allowed, f"{path}:{line} includes {header}")
 
     def test_the_seam_and_the_core_are_where_the_layers_expect(self):
-        self.assertEqual(headers("console"), SEAM | CORE)
+        self.assertEqual(headers("console/seam"), SEAM)
+        self.assertEqual(headers("console"), CORE)
+
+    def test_the_seam_includes_only_itself(self):
+        self.check(["console/seam"], SEAM)
 
     def test_the_codecs_include_only_themselves(self):
         self.check(["console/codecs"], headers("console/codecs"))

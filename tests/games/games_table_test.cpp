@@ -3,11 +3,14 @@
 // list's failures, each run from the program's start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <map>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fake_platform.h"
@@ -19,7 +22,7 @@ namespace {
 using fake::board;
 using fake::crlf;
 using fake::end_screen;
-using fake::t;
+using fake::to_cp866;
 using fake::waiting;
 using namespace std::string_literals;
 
@@ -31,10 +34,10 @@ class Games : public ::testing::Test {
   }
   void TearDown() override { fake::reset(); }
 
-  // Plays `keys` on word.txt holding `list` (UTF-8 text as t() takes it).
+  // Plays `keys` on word.txt holding `list` (UTF-8 text as to_cp866() takes it).
   static fake::Outcome play(const std::string& list, const std::string& keys) {
-    fake::platform.lists["word.txt"].bytes = t(list);
-    fake::platform.keys = t(keys);
+    fake::platform.lists["word.txt"].bytes = to_cp866(list);
+    fake::platform.keys = to_cp866(keys);
     return fake::play();
   }
 };
@@ -50,115 +53,127 @@ class Games : public ::testing::Test {
 }
 #define EXPECT_OUTPUT(run, want) EXPECT_TRUE(wrote((run), (want)))
 
-struct Game {
-  const char* name;
-  std::string list, keys, want;
+// ---- the tables in tests/games, which the process tests play too ----------
+
+// One entry of a table: its name and its fields in order, values unescaped.
+struct Entry {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> fields;
 };
 
-// Every case ends with 3 on its last end screen: status 0.
+// A value with \n, \r, \0, \\ and \xNN made the bytes they stand for.
+std::string unescaped(std::string_view value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      out += value[i];
+      continue;
+    }
+    switch (const char c = value[++i]) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case '0': out += '\0'; break;
+      case '\\': out += '\\'; break;
+      case 'x':
+        out += static_cast<char>(std::stoi(std::string(value.substr(i + 1, 2)), nullptr, 16));
+        i += 2;
+        break;
+      default: ADD_FAILURE() << "an unknown escape \\" << c << " in " << value;
+    }
+  }
+  return out;
+}
+
+// The entries of `file`, each begun by a line of the field `first`.
+std::vector<Entry> table(const std::string& file, std::string_view first) {
+  std::ifstream in(std::string(VISELICA_GAMES_TABLES) + "/" + file);
+  std::vector<Entry> entries;
+  if (!in) ADD_FAILURE() << "cannot read " << file;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t gap = std::min(line.find(' '), line.size());
+    const std::string field = line.substr(0, gap);
+    const std::string value = unescaped(line.substr(std::min(line.find_first_not_of(' ', gap), line.size())));
+    if (field == first)
+      entries.push_back({value, {}});
+    else if (entries.empty())
+      ADD_FAILURE() << file << ": a field before the first entry: " << line;
+    else
+      entries.back().fields.emplace_back(field, value);
+  }
+  return entries;
+}
+
+// A value split at `|`.
+std::vector<std::string> parts(const std::string& value) {
+  std::vector<std::string> out(1);
+  for (const char c : value) {
+    if (c == '|')
+      out.emplace_back();
+    else
+      out.back() += c;
+  }
+  return out;
+}
+
+// A value's leading count, and the rest after its space.
+std::pair<std::size_t, std::string> count_and_rest(const std::string& value) {
+  const std::size_t gap = std::min(value.find(' '), value.size());
+  return {std::stoul(value.substr(0, gap)), value.substr(std::min(gap + 1, value.size()))};
+}
+
+// Every transcript of transcripts.txt, played from the program's start.
 TEST_F(Games, Transcripts) {
-  std::string misses = "абвгдежзий", lost;
-  for (int n = 0; n < 10; ++n) lost += board("***", 10 - n, t(misses).substr(n, 1));
-  std::string last_attempt;  // nine misses: one attempt left
-  for (int n = 0; n < 9; ++n) last_attempt += board("**", 10 - n, t("бвгежзийк").substr(n, 1));
-  std::string long_word, half;
-  for (int i = 0; i < 30; ++i) long_word += "а";
-  half = long_word + std::string(30, '*');
-  for (int i = 0; i < 30; ++i) long_word += "б";
-  const std::vector<Game> games = {
-      {"a won game", "кот\n", "кот3",
-       board("***", 10, "к") + board("к**", 10, "о") + board("ко*", 10, "т") + board("кот") +
-           end_screen(10)},
-      // After a loss, '2' plays a game of 0 attempts: the end screen at once.
-      {"a lost game, then two games of no attempts", "кот\n", misses + "223",
-       lost + end_screen(0) + end_screen(0) + end_screen(0)},
-      {"attempts carry over, and a miss pressed again costs again", "да\n", "xxдда2да1ад3",
-       board("**", 10, "x") + board("**", 9, "x") + board("**", 8, "д") + board("д*", 8, "д") +
-           board("д*", 8, "а") + board("да") + end_screen(8) + board("**", 8, "д") +
-           board("д*", 8, "а") + board("да") + end_screen(8) + board("**", 10, "а") +
-           board("*а", 10, "д") + board("да") + end_screen(10)},
-      {"case matters", "Кот\n", "кКот3",
-       board("***", 10, "к") + board("***", 9, "К") + board("К**", 9, "о") + board("Ко*", 9, "т") +
-           board("Кот") + end_screen(9)},
-      {"stars in the word count as found", "к*т\n", "*кт3",
-       board("***", 10, "*") + board("***", 10, "к") + board("к**", 10, "т") + board("к*т") +
-           end_screen(10)},
-      {"a word of stars is won at once", "***\n", "3", board("***") + end_screen(10)},
-      {"a space is a letter", "а б\n", " аб3",
-       board("***", 10, " ") + board("* *", 10, "а") + board("а *", 10, "б") + board("а б") +
-           end_screen(10)},
-      {"a line feed alone is a word of no letters", "\n", "3", board("") + end_screen(10)},
-      {"a NUL byte first is a word of no letters", "\0\xaa\n"s, "3", board("") + end_screen(10)},
-      {"control bytes echo unchanged", "да\n", "\x03\x1b\0да3"s,
-       board("**", 10, "\x03") + board("**", 9, "\x1b") + board("**", 8, "\0"s) +
-           board("**", 7, "д") + board("д*", 7, "а") + board("да") + end_screen(7)},
-      {"a last line without a line feed plays its last letter", "кот", "кот3",
-       board("***", 10, "к") + board("к**", 10, "о") + board("ко*", 10, "т") + board("кот") +
-           end_screen(10)},
-      {"a word longer than the old mask plays whole", long_word + "\n", "аб3",
-       board(std::string(60, '*'), 10, "а") + board(half, 10, "б") + board(long_word) +
-           end_screen(10)},
-      {"the line-feed key is a hit on the line's end", "да\n", "\nда3",
-       board("**", 10, "\n") + board("**", 10, "д") + board("д*", 10, "а") + board("да") +
-           end_screen(10)},
-      {"a hit with the last attempt left costs nothing", "да\n", "бвгежзийкда3",
-       last_attempt + board("**", 1, "д") + board("д*", 1, "а") + board("да") + end_screen(1)},
-  };
-  for (const Game& game : games) {
+  const std::vector<Entry> games = table("transcripts.txt", "game");
+  EXPECT_GE(games.size(), 20U);
+  for (const Entry& game : games) {
     SCOPED_TRACE(game.name);
-    const fake::Outcome run = play(game.list, game.keys);
-    EXPECT_OUTPUT(run, game.want);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    fake::reset();
+    fake::platform.disk = false;
+    std::string want, says;
+    int status = 0;
+    long read = -1;
+    for (const auto& [field, value] : game.fields) {
+      const std::vector<std::string> part = parts(value);
+      if (field == "list") {
+        fake::platform.lists["word.txt"].bytes = to_cp866(value);
+      } else if (field == "keys") {
+        fake::platform.keys = to_cp866(value);
+      } else if (field == "change") {
+        const auto [after, bytes] = count_and_rest(value);
+        fake::platform.events.push_back(
+            fake::list_event(after, "word.txt", fake::regular(to_cp866(bytes))));
+      } else if (field == "board" && part.size() == 1) {
+        want += board(value);
+      } else if (field == "board" && part.size() == 3) {
+        want += board(part[0], std::stoi(part[1]), part[2]);
+      } else if (field == "waiting" && part.size() == 2) {
+        want += waiting(part[0], std::stoi(part[1]));
+      } else if (field == "end") {
+        want += end_screen(std::stoi(value));
+      } else if (field == "status") {
+        status = std::stoi(value);
+      } else if (field == "says") {
+        says = value;
+      } else if (field == "read") {
+        read = std::stol(value);
+      } else {
+        ADD_FAILURE() << "an unknown field: " << field << " " << value;
+      }
+    }
+    const fake::Outcome run = fake::play();
+    EXPECT_OUTPUT(run, want);
+    EXPECT_EQ(run.status, status);
+    if (says.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+    }
+    if (read >= 0) {
+      EXPECT_EQ(run.keys_read, static_cast<std::size_t>(read));
+    }
+    EXPECT_EQ(run.restores, 1);
   }
-}
-
-// An end-screen key other than 1, 2 and 3 ends the program with status 0,
-// and the keys behind it stay unread.
-TEST_F(Games, OtherEndScreenKeysEndTheProgram) {
-  for (const std::string& key : {"4"s, "0"s, "а"s, "\x1b"s, "\r"s, " "s, "\0"s}) {
-    SCOPED_TRACE(::testing::PrintToString(key));
-    const fake::Outcome run = play("да\n", "да" + key + "1");
-    EXPECT_OUTPUT(run, board("**", 10, "д") + board("д*", 10, "а") + board("да") + end_screen(10));
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.keys_read, 3U);
-  }
-}
-
-TEST_F(Games, TheEndOfTheKeysWritesOutWhatWasShownAndEndsWithOne) {
-  const fake::Outcome run = play("кот\n", "к");
-  EXPECT_OUTPUT(run, board("***", 10, "к") + waiting("к**", 10));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.restores, 1);
-}
-
-// What one game leaves for the next: the line-feed key's mask cell, and a
-// list changed in between.
-TEST_F(Games, ChangedListAndLineFeedKeyCarryIntoTheNextGame) {
-  // The line-feed key hits position 2 of "да\n" and stays in that mask cell.
-  fake::platform.events = {fake::list_event(3, "word.txt", fake::regular(t("дом\n")))};
-  const fake::Outcome run = play("да\n", "\nда1дмо3");
-  EXPECT_OUTPUT(run, board("**", 10, "\n") + board("**", 10, "д") + board("д*", 10, "а") +
-                         board("да") + end_screen(10) + board("**\n", 10, "д") +
-                         board("д*\n", 10, "м") + board("д*м", 10, "о") + board("дом") +
-                         end_screen(10));
-  EXPECT_EQ(run.status, 0);
-}
-
-TEST_F(Games, AGameOfNoAttemptsResetsTheMaskOverItsOwnLine) {
-  // The mask reset after the lost game on "да" leaves cell 2, where the
-  // line-feed key hit; '2' then plays a game of 0 attempts on "дом", whose
-  // reset covers cell 2, and the next game starts with a clean mask.
-  const std::string misses = "бвгежзийкл";
-  std::string want = board("**", 10, "\n");
-  for (int n = 0; n < 10; ++n) want += board("**", 10 - n, t(misses).substr(n, 1));
-  want += end_screen(0) + end_screen(0) + board("***", 10, "д") + board("д**", 10, "о") +
-          board("до*", 10, "м") + board("дом") + end_screen(10);
-  fake::platform.events = {fake::list_event(11, "word.txt", fake::regular(t("дом\n")))};
-  const fake::Outcome run = play("да\n", "\n" + misses + "21дом3");
-  EXPECT_OUTPUT(run, want);
-  EXPECT_EQ(run.status, 0);
 }
 
 // A list saved in UTF-8 plays as its CP866 letters.
@@ -168,7 +183,7 @@ TEST_F(Games, Utf8ListsPlayAsTheirCp866Letters) {
   for (const std::string& utf8 : {"кот\n"s, "кот\r\n"s, "\xef\xbb\xbfкот\n"s}) {
     SCOPED_TRACE(::testing::PrintToString(utf8));
     fake::platform.lists["word.txt"].bytes = utf8;
-    fake::platform.keys = t("акот3");
+    fake::platform.keys = to_cp866("акот3");
     const fake::Outcome run = fake::play();
     EXPECT_OUTPUT(run, want);
     EXPECT_EQ(run.status, 0);
@@ -185,7 +200,7 @@ TEST_F(Games, TheClockSeedsTheDraw) {
   fake::platform.now = 1798765432;
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"x"}}) {
     SCOPED_TRACE(args.size());  // an argument other than --help or --version changes nothing
-    fake::platform.lists["word.txt"].bytes = t(list);
+    fake::platform.lists["word.txt"].bytes = to_cp866(list);
     fake::platform.keys = "a3";
     const fake::Outcome run = fake::play(args);
     EXPECT_OUTPUT(run, board(mask, 10, "a") + board(std::string(53, 'a')) + end_screen(10));
@@ -195,48 +210,49 @@ TEST_F(Games, TheClockSeedsTheDraw) {
 
 // ---- word lists the game cannot play ---------------------------------------
 
-struct BadList {
-  const char* name;
-  std::map<std::string, fake::List> lists;
-  std::string sample, message;
-};
-
-// Nothing drawn, one line on standard error, status 1.
+// Nothing drawn, one line on standard error, status 1: every list of bad_lists.txt.
 TEST_F(Games, ListsThatCannotBePlayed) {
-  const std::string sample = "/usr/share/games/viselica/word.txt";
-  const fake::List folder = fake::of_kind(fake::List::folder);
-  const fake::List fifo = fake::of_kind(fake::List::fifo);
-  const std::vector<BadList> lists = {
-      {"none", {}, "", "viselica: cannot read word.txt: no such file"},
-      {"neither word.txt nor the sample", {}, sample,
-       "viselica: no word list: neither word.txt in the current folder nor " + sample},
-      {"empty", {{"word.txt", {}}}, "", "viselica: word.txt holds no word"},
-      {"0x1A first", {{"word.txt", fake::regular(t("\x1aкот\n"))}}, "",
-       "viselica: word.txt holds no word"},
-      {"carriage returns alone", {{"word.txt", fake::regular("\r\r")}}, "",
-       "viselica: word.txt holds no word"},
-      {"a folder", {{"word.txt", folder}}, "", "a folder, not a file"},
-      {"a FIFO", {{"word.txt", fifo}}, "", "not an ordinary file"},
-      {"a read that fails", {{"word.txt", fake::failing("кот\n", EIO)}}, "",
-       "input/output error"},
-      // As /proc/kmsg answers a read with nothing logged: refused as a FIFO is.
-      {"a read that would wait", {{"word.txt", fake::failing("кот\n", console::platform::not_regular)}},
-       "", "not an ordinary file"},
-      {"a sample that holds no word", {{sample, fake::regular("\x1a\r\n")}}, sample,
-       "viselica: " + sample + " holds no word"},
-      // The sample stands in only for a word.txt that does not exist.
-      {"a folder beside the sample", {{"word.txt", folder}, {sample, fake::regular("да\n")}}, sample,
-       "a folder, not a file"},
-  };
-  for (const BadList& list : lists) {
+  const std::vector<Entry> lists = table("bad_lists.txt", "bad");
+  EXPECT_GE(lists.size(), 10U);
+  for (const Entry& list : lists) {
     SCOPED_TRACE(list.name);
-    fake::platform.lists = list.lists;
-    fake::platform.sample = list.sample;
+    fake::reset();
+    fake::platform.disk = false;
+    std::string says, sample_list;
+    bool has_sample_list = false;
+    for (const auto& [field, value] : list.fields) {
+      if (field == "list") {
+        fake::platform.lists["word.txt"] = fake::regular(to_cp866(value));
+      } else if (field == "folder") {
+        fake::platform.lists["word.txt"] = fake::of_kind(fake::List::folder);
+      } else if (field == "fifo") {
+        fake::platform.lists["word.txt"] = fake::of_kind(fake::List::fifo);
+      } else if (field == "failing") {
+        const std::size_t gap = std::min(value.find(' '), value.size());
+        const std::string error = value.substr(0, gap);
+        const int number = error == "EIO" ? EIO : console::platform::not_regular;
+        EXPECT_TRUE(error == "EIO" || error == "would_wait") << error;
+        fake::platform.lists["word.txt"] =
+            fake::failing(to_cp866(value.substr(std::min(gap + 1, value.size()))), number);
+      } else if (field == "sample") {
+        fake::platform.sample = value;
+      } else if (field == "sample_list") {
+        sample_list = to_cp866(value);
+        has_sample_list = true;
+      } else if (field == "says") {
+        says = value;
+      } else {
+        ADD_FAILURE() << "an unknown field: " << field << " " << value;
+      }
+    }
+    if (has_sample_list) fake::platform.lists[fake::platform.sample] = fake::regular(sample_list);
+    if (const std::size_t at = says.find("{sample}"); at != std::string::npos)
+      says.replace(at, 8, fake::platform.sample);
     fake::platform.keys = "3";
     const fake::Outcome run = fake::play();
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find(list.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
     EXPECT_EQ(run.restores, 1);
   }
@@ -245,10 +261,10 @@ TEST_F(Games, ListsThatCannotBePlayed) {
 // A signal that cuts a list's read short, and does not end the game, costs
 // the read only: it is made again, in both passes.
 TEST_F(Games, AListReadCutShortBySignalIsMadeAgain) {
-  fake::List list = fake::regular(t("кот\n"));
+  fake::List list = fake::regular(to_cp866("кот\n"));
   list.interrupted = true;
   fake::platform.lists["word.txt"] = list;
-  fake::platform.keys = t("кот3");
+  fake::platform.keys = to_cp866("кот3");
   const fake::Outcome run = fake::play();
   EXPECT_OUTPUT(run, board("***", 10, "к") + board("к**", 10, "о") + board("ко*", 10, "т") +
                          board("кот") + end_screen(10));
@@ -257,8 +273,8 @@ TEST_F(Games, AListReadCutShortBySignalIsMadeAgain) {
 
 TEST_F(Games, TheSampleStandsInForAMissingWordTxt) {
   fake::platform.sample = "/usr/share/games/viselica/word.txt";
-  fake::platform.lists[fake::platform.sample].bytes = t("да\n");
-  fake::platform.keys = t("да3");
+  fake::platform.lists[fake::platform.sample].bytes = to_cp866("да\n");
+  fake::platform.keys = to_cp866("да3");
   const fake::Outcome run = fake::play();
   EXPECT_OUTPUT(run, board("**", 10, "д") + board("д*", 10, "а") + board("да") + end_screen(10));
   EXPECT_EQ(run.status, 0);
@@ -312,9 +328,9 @@ TEST_F(Games, OnATerminalAScreenGoesOutInOneWrite) {
   const fake::Outcome run = play("кот\n", "кот3");
   EXPECT_EQ(writes(run), (std::vector<std::string>{
                              clear + crlf(waiting("***", 10)),
-                             crlf(t("к\n")) + clear + crlf(waiting("к**", 10)),
-                             crlf(t("о\n")) + clear + crlf(waiting("ко*", 10)),
-                             crlf(t("т\n")) + clear + crlf(board("кот")) + clear +
+                             crlf(to_cp866("к\n")) + clear + crlf(waiting("к**", 10)),
+                             crlf(to_cp866("о\n")) + clear + crlf(waiting("ко*", 10)),
+                             crlf(to_cp866("т\n")) + clear + crlf(board("кот")) + clear +
                                  crlf(end_screen(10)),
                              "\r\n"}));
   EXPECT_EQ(run.status, 0);
@@ -330,7 +346,7 @@ TEST_F(Games, ASpoiltScreenIsDrawnAgain) {
   const fake::Outcome run = play("кот\n", "о");
   const std::string second = clear + crlf(waiting("*о*", 10));
   EXPECT_EQ(writes(run), (std::vector<std::string>{clear + crlf(waiting("***", 10)),
-                                                   crlf(t("о\n")) + second, second, "\r\n"}));
+                                                   crlf(to_cp866("о\n")) + second, second, "\r\n"}));
   EXPECT_EQ(run.status, 1);
 }
 
@@ -342,7 +358,7 @@ TEST_F(Games, AConsoleClearedByCallsGetsItsTextAroundTheClears) {
   fake::platform.events = {fake::event(fake::Event::redraw, 1)};
   const fake::Outcome run = play("кот\n", "о");
   const std::string second = crlf(waiting("*о*", 10));
-  EXPECT_EQ(writes(run), (std::vector<std::string>{crlf(waiting("***", 10)), crlf(t("о\n")),
+  EXPECT_EQ(writes(run), (std::vector<std::string>{crlf(waiting("***", 10)), crlf(to_cp866("о\n")),
                                                    second, second, "\r\n"}));
   EXPECT_EQ(run.clears, 3);
   EXPECT_EQ(run.status, 1);

@@ -7,7 +7,7 @@ import os
 import re
 import unittest
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.abspath(__file__).rsplit(f"{os.sep}tests{os.sep}", 1)[0]  # above tests/
 LINK = re.compile(r"\]\(([^)\s]+)\)")
 
 

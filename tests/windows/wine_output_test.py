@@ -10,7 +10,8 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The shared helpers, in ../process.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "process"))
 import harness  # noqa: E402
 from harness import program, runner, t  # noqa: E402
 

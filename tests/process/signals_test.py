@@ -241,7 +241,7 @@ class OrphanedStop(unittest.TestCase):
                    LC_ALL="C.UTF-8")
         # The launcher makes the session itself; its group is ended with the test.
         launcher = harness.start(
-            self, [sys.executable, "-c", LAUNCHER, str(terminal.follower), str(report_w), "-", "/bin/sh",
+            self, [sys.executable, LAUNCHER, str(terminal.follower), str(report_w), "-", "/bin/sh",
              "-c", 'exec strace -o "$0" -e trace=ioctl,read -e signal=TSTP,INT "$1"', log,
              VISELICA],
             cwd=folder, env=env, pass_fds=(terminal.follower, report_w),

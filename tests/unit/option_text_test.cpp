@@ -1,42 +1,15 @@
-// The answers to --help, -h and --version, and the language they are in.
+// The answers to --help, -h and --version, in either language.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "language.h"
 #include "options.h"
 
 namespace {
 
 const console::QuitKey terminal_quit{"Ctrl-\\", true};
 
-TEST(Spravka, LanguageFollowsTheMessagesLocale) {
-  struct Case {
-    const char *lc_all, *lc_messages, *lang;
-    bool russian;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, nullptr, false},
-      {nullptr, nullptr, "ru_RU.UTF-8", true},
-      {nullptr, nullptr, "ru", true},
-      {nullptr, nullptr, "ru.KOI8-R", true},
-      {nullptr, nullptr, "ru@latin", true},
-      {nullptr, nullptr, "rue_UA.UTF-8", false},  // Rusyn, not Russian
-      {nullptr, nullptr, "en_US.UTF-8", false},
-      {"C", nullptr, "ru_RU.UTF-8", false},       // LC_ALL wins
-      {"ru_UA.KOI8-U", "en_GB.UTF-8", "en_US.UTF-8", true},
-      {nullptr, "en_GB.UTF-8", "ru_RU.UTF-8", false},
-      {"", "ru_RU.CP1251", "en_US.UTF-8", true},  // empty counts as unset
-      {"", "", "ru_RU.UTF-8", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " +
-                 (c.lc_messages ? c.lc_messages : "-") + " " + (c.lang ? c.lang : "-"));
-    EXPECT_EQ(console::texts_in_russian(c.lc_all, c.lc_messages, c.lang), c.russian);
-  }
-}
-
-TEST(Spravka, OnlyTheWholeOptionIsAnswered) {
+TEST(OptionText, OnlyTheWholeOptionIsAnswered) {
   for (const char* arg : {"--help", "-h", "--version"}) {
     EXPECT_TRUE(game::option_text(arg, false, "/x", terminal_quit).has_value()) << arg;
     EXPECT_TRUE(game::option_text(arg, true, "/x", terminal_quit).has_value()) << arg;
@@ -46,7 +19,7 @@ TEST(Spravka, OnlyTheWholeOptionIsAnswered) {
     EXPECT_FALSE(game::option_text(arg, false, "/x", terminal_quit).has_value()) << arg;
 }
 
-TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
+TEST(OptionText, HelpNamesTheSampleListAndTheExitStatuses) {
   const auto en = game::option_text("--help", false, "/opt/g/share/games/viselica/word.txt", terminal_quit);
   ASSERT_TRUE(en);
   EXPECT_EQ(en->rfind("Usage: viselica [-h | --help | --version]\n", 0), 0U);
@@ -84,7 +57,7 @@ TEST(Spravka, HelpNamesTheSampleListAndTheExitStatuses) {
   EXPECT_NE(unknown->find("installed with the game.\n\nEvery key"), std::string::npos);
 }
 
-TEST(Spravka, HelpNamesTheQuitKeyThatPlays) {
+TEST(OptionText, HelpNamesTheQuitKeyThatPlays) {
   struct Case {
     console::QuitKey quit;
     bool russian;
@@ -139,7 +112,7 @@ TEST(Spravka, HelpNamesTheQuitKeyThatPlays) {
   }
 }
 
-TEST(Spravka, VersionIsTheNameTheVersionAndTheLicence) {
+TEST(OptionText, VersionIsTheNameTheVersionAndTheLicence) {
   for (const bool russian : {false, true}) {
     const auto text = game::option_text("--version", russian, "", terminal_quit);
     ASSERT_TRUE(text);

@@ -23,14 +23,14 @@
 namespace {
 
 using fake::crlf;
-using fake::t;
+using fake::to_cp866;
 
 const std::string kBoard = crlf(fake::board(""));
-const std::string kAttempts = crlf(t("\nОсталось попыток: "));
-const std::string kPrompt = crlf(t("\nНажмите русскую букву"));
-const std::string kLost = crlf(t("Вы проиграли.\n")), kWon = crlf(t("Вы выиграли.\n"));
+const std::string kAttempts = crlf(to_cp866("\nОсталось попыток: "));
+const std::string kPrompt = crlf(to_cp866("\nНажмите русскую букву"));
+const std::string kLost = crlf(to_cp866("Вы проиграли.\n")), kWon = crlf(to_cp866("Вы выиграли.\n"));
 const std::string kCarryOn = crlf(
-    t("\nВыберите действие: \n1 - Новая игра (10 попыток)\n2 - Продолжение игры ("));
+    to_cp866("\nВыберите действие: \n1 - Новая игра (10 попыток)\n2 - Продолжение игры ("));
 
 // A rule of the transcript that the output breaks.
 struct Broken {
@@ -182,7 +182,7 @@ std::string menu_heavy(unsigned seed, std::size_t size) {
 
 // `lines` short Cyrillic words, CR LF ended as on DOS.
 std::string dictionary(std::size_t lines) {
-  const std::string letters = t("абвгдежзийклмнопрстуфхцчшщъыьэюя");
+  const std::string letters = to_cp866("абвгдежзийклмнопрстуфхцчшщъыьэюя");
   std::mt19937 rng(70000);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same words every run
   std::string list;
   for (std::size_t i = 0; i < lines; ++i) {
@@ -292,11 +292,11 @@ std::vector<HostileList> hostile_lists() {
   const std::string nul(1, '\0');
   return {
       {"binary junk", junk(1, std::size_t{64} * 1024)},
-      {"NUL bytes", std::string(300, '\0') + "\n" + repeat(std::string("\0\0\n", 3), 100) + t("к") +
-                        nul + t("т\n") + nul},
-      {"a 100,000-byte line", repeat(t("абвгдежзий"), 10000) + "\n"},
+      {"NUL bytes", std::string(300, '\0') + "\n" + repeat(std::string("\0\0\n", 3), 100) + to_cp866("к") +
+                        nul + to_cp866("т\n") + nul},
+      {"a 100,000-byte line", repeat(to_cp866("абвгдежзий"), 10000) + "\n"},
       {"a 70,000-line dictionary", dictionary(70000)},
-      {"0x1A in the middle of a line", t("кот") + "\x1a" + repeat(t("собака\n"), 100) + junk(2, 1000)},
+      {"0x1A in the middle of a line", to_cp866("кот") + "\x1a" + repeat(to_cp866("собака\n"), 100) + junk(2, 1000)},
   };
 }
 

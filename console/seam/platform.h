@@ -11,7 +11,7 @@
 // Sections, in the order every platform file follows:
 //   start and end  set the terminal up, give it back, die of a signal
 //   output         standard output's encoding, its writes, clears
-//   keys           the key wait, the quit key, the check of a long task
+//   keys           the key wait, the quit key, a long task's interruption
 //   messages       text outside a game: help, errors, language
 
 #include <cstddef>
@@ -45,7 +45,7 @@ std::string start(Screen& screen);
 void restore();
 
 // Whether a signal (or a console event) has come that ends the program. Its
-// handler only records it; the portable layer, told so by read_key or check,
+// handler only records it; the portable layer, told so by read_key or interruption,
 // writes out what is kept, restores and calls die().
 bool ending();
 
@@ -84,7 +84,7 @@ void clear_screen();
 
 // ---- keys ---------------------------------------------------------------------
 
-// What read_key and check give besides key bytes.
+// What read_key and interruption give besides key bytes.
 constexpr int screen_spoilt = -1;    // the screen wants its text again: after a stop, a resize
 constexpr int quit_pressed = -2;     // the quit key was pressed
 constexpr int no_more_keys = -3;     // input has ended, or the terminal hung up
@@ -93,11 +93,11 @@ constexpr int ended_by_signal = -4;  // a signal came that ends the program: end
 // Waits for one key: its byte, 0..255, or one of the values above.
 int read_key();
 
-// For a long task between two of its steps (the word choice asks after every
-// block of the list), without waiting: quit_pressed, no_more_keys or
-// ended_by_signal once one has come, else 0. Keys typed meanwhile are kept for
+// What interrupts a long task, asked between two of its steps (the word
+// choice asks after every block of the list) without waiting: quit_pressed,
+// no_more_keys or ended_by_signal once one has come, else 0. Keys typed meanwhile are kept for
 // read_key, in order; a stop asked for is made here.
-int check();
+int interruption();
 
 // The key that read_key gives as quit_pressed, for the help to name ("Ctrl-\"),
 // empty for none; `terminal_setting` tells whether the player may change it.

@@ -1,5 +1,6 @@
-// The messages on standard error in the user's language: every one has its
-// English, which holds no Russian, and names what the Russian one names.
+// The language of our own texts: the locale that picks it, and the messages
+// on standard error in it: every one has its English, which holds no Russian,
+// and names what the Russian one names.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,6 +18,33 @@ bool cyrillic(const std::string& text) {
   for (const char c : text)
     if (static_cast<unsigned char>(c) >= 0xD0 && static_cast<unsigned char>(c) <= 0xD3) return true;
   return false;
+}
+
+TEST(Language, FollowsTheMessagesLocale) {
+  struct Case {
+    const char *lc_all, *lc_messages, *lang;
+    bool russian;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "ru_RU.UTF-8", true},
+      {nullptr, nullptr, "ru", true},
+      {nullptr, nullptr, "ru.KOI8-R", true},
+      {nullptr, nullptr, "ru@latin", true},
+      {nullptr, nullptr, "rue_UA.UTF-8", false},  // Rusyn, not Russian
+      {nullptr, nullptr, "en_US.UTF-8", false},
+      {"C", nullptr, "ru_RU.UTF-8", false},       // LC_ALL wins
+      {"ru_UA.KOI8-U", "en_GB.UTF-8", "en_US.UTF-8", true},
+      {nullptr, "en_GB.UTF-8", "ru_RU.UTF-8", false},
+      {"", "ru_RU.CP1251", "en_US.UTF-8", true},  // empty counts as unset
+      {"", "", "ru_RU.UTF-8", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " +
+                 (c.lc_messages ? c.lc_messages : "-") + " " + (c.lang ? c.lang : "-"));
+    EXPECT_EQ(console::russian_locale(console::messages_locale(c.lc_all, c.lc_messages, c.lang)),
+              c.russian);
+  }
 }
 
 TEST(Language, EveryWordListMessageHasItsEnglish) {

@@ -9,7 +9,8 @@ import sys
 import unittest
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The shared helpers, in ../process.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "process"))
 import harness  # noqa: E402
 from harness import SOURCE, program, runner  # noqa: E402
 

@@ -7,10 +7,13 @@ as F1–F12. The game's own screens are not among them: they stay as they are.""
 import os
 import re
 import subprocess
+import sys
 import unittest
 import xml.etree.ElementTree as ET
 
-from harness import SOURCE, VISELICA
+# The shared helpers, in ../process.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "process"))
+from harness import SOURCE, VISELICA  # noqa: E402
 
 XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 CYRILLIC = re.compile(r"[А-Яа-яЁё]")
@@ -63,8 +66,9 @@ class RussianTexts(unittest.TestCase):
                  "man/ru": " ".join(dict(texts())["man/ru"]),
                  "README.txt": source("packaging/README-windows.txt").replace("\n", " "),
                  "page": " ".join(source(f"console/web/page/{f}").replace("\n", " ")
-                                  for f in ("index.html", "page.js", "manifest.webmanifest")),
-                 "messages": source("console/console.cpp")}
+                                  for f in sorted(os.listdir(os.path.join(SOURCE, "console", "web", "page")))
+                                  if f.endswith((".html", ".js", ".webmanifest"))),
+                 "messages": source("console/messages.cpp")}
         whole = {name: " ".join(text.split()) for name, text in whole.items()}
         wrong = [r"клавиша\W+это попытка", r"как две попытки", r"считаются попытками",
                  r"на стандартн", r"завершает вывод переводом", r"оболочке её настройки",

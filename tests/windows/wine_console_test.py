@@ -16,7 +16,8 @@ import termios
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The shared helpers, in ../process.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "process"))
 import harness  # noqa: E402
 from harness import TITLE, end_lines, needs, program, runner, t  # noqa: E402
 from harness import board_lines as board  # noqa: E402  as on a terminal
