@@ -42,7 +42,7 @@ set(VISELICA_PACKAGE_CONTACT "Viselica developers <viselica@users.noreply.invali
     CACHE STRING "Maintainer of the Debian package, also named in its changelog and copyright")
 
 set(VISELICA_HOMEPAGE "https://example.org/viselica"
-    CACHE STRING "Home page of the game, named in the AppStream metainfo and the RPM spec")
+    CACHE STRING "Home page of the game, named in the AppStream metainfo and the RPM's build file")
 
 # The software centres' entry (AppStream), its releases read from the changelog.
 include(${CMAKE_CURRENT_LIST_DIR}/releases.cmake)
@@ -53,8 +53,8 @@ configure_file(${PROJECT_SOURCE_DIR}/share/metainfo/${VISELICA_METAINFO}.in
 install(FILES ${PROJECT_BINARY_DIR}/share/metainfo/${VISELICA_METAINFO}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 
-# The RPM spec, for Fedora and openSUSE, with the same history.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/viselica.spec.in
+# The RPM's build file, for Fedora and openSUSE, with the same history.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/viselica-rpm.in
                ${PROJECT_BINARY_DIR}/packaging/viselica.spec @ONLY)
 
 # Pages and the changelog go out compressed as Debian wants them: gzip -9 with

@@ -1,5 +1,5 @@
 # The releases of packaging/changelog.in, the Debian package's changelog, for
-# the AppStream metainfo and the RPM spec, so that all three tell the same
+# the AppStream metainfo and the RPM's build file, so that all three tell the same
 # history. viselica_releases(CHANGELOG) sets, in the caller's scope:
 #   VISELICA_RELEASES      <release> elements, newest first
 #   VISELICA_RPM_CHANGELOG the entries in the form of an RPM %changelog

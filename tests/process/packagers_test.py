@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The game as distributions build it, from a `git archive` tarball of the
 commit: a plain Release configure (no preset), built and tested; and the RPM,
-built by rpmbuild from the spec that configure writes, with Fedora's compiler
+built by rpmbuild from the build file that configure writes, with Fedora's compiler
 flags, its %check running the tests, then linted, laid out and played.
 
 Run by tools/test.sh as a stage of its own (some minutes): it builds the
@@ -22,7 +22,7 @@ from harness import SOURCE, WON, LOST, run_alone, t  # noqa: E402
 
 BUILD_DEADLINE = 1200  # seconds for a build with its tests, a loaded machine included
 JOBS = "8"
-# Fedora's default compiler flags (redhat-rpm-config), less its gcc spec
+# Fedora's default compiler flags (redhat-rpm-config), less its gcc option
 # files, which are Fedora's own.
 FEDORA_CFLAGS = ("-O2 -flto=auto -ffat-lto-objects -fexceptions -g -grecord-gcc-switches -pipe"
                  " -Wall -Werror=format-security -Wp,-U_FORTIFY_SOURCE,-D_FORTIFY_SOURCE=3"
@@ -124,9 +124,9 @@ class Builds(unittest.TestCase):
 
     def test_rpmlint_finds_no_error(self):
         self.step("rpmbuild")
-        spec = os.path.join(self.plain, "packaging", "viselica.spec")
+        build_file = os.path.join(self.plain, "packaging", "viselica.spec")
         r = run_alone(["rpmlint", "-r", os.path.join(self.sources, "packaging", "viselica.rpmlintrc"),
-                       spec, *self.srpms, self.rpm], timeout=300)
+                       build_file, *self.srpms, self.rpm], timeout=300)
         out = text(r)
         self.assertEqual([line for line in out.splitlines() if re.search(r": E: ", line)], [], out)
         self.assertRegex(out, r"\b0 errors\b")
