@@ -399,14 +399,14 @@ PPOLL, PSELECT = harness.PPOLL, harness.PSELECT
 
 def waiting_to_write(pid):
     """Whether the game waits for room for its output: the key wait polls
-    standard input and its wake pipe, the output wait one descriptor alone;
-    with pselect, for writing only."""
+    three descriptors (standard input, the wake pipe, the stop's), the output
+    wait two (its own and the stop's); with pselect, for writing only."""
     try:
         with open(f"/proc/{pid}/syscall") as f:
             call = f.read().split()
     except OSError:
         return False
-    return (len(call) > 3 and call[0] == PPOLL and int(call[2], 16) == 1
+    return (len(call) > 3 and call[0] == PPOLL and int(call[2], 16) == 2
             or call[0] == PSELECT and call[2] == "0x0" and call[3] != "0x0")
 
 

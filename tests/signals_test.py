@@ -267,9 +267,9 @@ class OrphanedStop(unittest.TestCase):
         self.assertEqual(launcher.wait(3 * DEADLINE), 0)
         with open(log) as f:
             trace = f.read()
-        after_stop = trace[trace.index("--- SIGTSTP"):trace.index('read(0, "\\3"')]
-        self.assertEqual(re.findall(r"ioctl\(0, (?:TCSETS|SNDCTL_TMR_START)", after_stop), [],
-                         after_stop)
+        # Raw mode set at the start and undone at the end, and never between:
+        # the stop, taken or dropped, changed nothing.
+        self.assertEqual(len(re.findall(r"ioctl\(0, (?:TCSETS|SNDCTL_TMR_START)", trace)), 2, trace)
         self.assertNotIn("SIGINT", trace)
         end_of_run(self, terminal)
 

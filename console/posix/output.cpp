@@ -178,14 +178,15 @@ void fill_closed_descriptors() {
 // where given, tells whether it saw room or a signal cut it short. Caught
 // signals are held off from the test to the wait, which lets them in.
 int wait_for_room(int fd, bool* room = nullptr) {
-  pollfd p{fd, POLLOUT, 0};
+  pollfd p[2] = {{fd, POLLOUT, 0}, {stop_fd(), POLLIN, 0}};
   sigset_t old;
   hold_signals(old);
   const bool bounded = waits_bounded();
   const timespec left = wait_left();
-  const int fds = calls.ppoll(&p, 1, bounded ? &left : nullptr, &old);
+  const int fds = calls.ppoll(p, 2, bounded ? &left : nullptr, &old);
   const int error = errno;
-  if (room != nullptr) *room = fds > 0;
+  // Woken by a stop that waits, it says nothing of room.
+  if (room != nullptr) *room = fds > 0 && p[1].revents == 0;
   let_signals(old);
   make_stop();
   // A stop made here left the alternate screen; the rest of the text is for it.

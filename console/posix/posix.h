@@ -74,6 +74,9 @@ bool take_redraw();
 int continues();
 // The read end of the self-pipe that the handlers write to; -1 without one.
 int wake_fd();
+// A descriptor readable while a stop asked for waits to be made (polled for
+// reading, never read); -1 where stops need none.
+int stop_fd();
 void drain_wake();
 // A stop asked for (SIGTSTP) is made: the terminal given back, the game
 // stopped, raw mode again and a redraw once it goes on. A stop the kernel
