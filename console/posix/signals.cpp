@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -145,6 +146,48 @@ void record(int sig, int flags = 0) {
   if (set_handler(sig, on_signal, flags)) sigaddset(&caught, sig);
 }
 
+#if VISELICA_LINUX && (defined(__x86_64__) || defined(__aarch64__))
+// The C library keeps the first real-time signals (32 and 33 with glibc) for
+// its threads, and its sigaction refuses them; a kill of one would end the
+// game with the terminal raw. A game of one thread never needs them, so they
+// are set with the kernel's own call: the action of a signal recorded above,
+// copied whole (the kernel's layout, whatever the C library's).
+#define VISELICA_LIBRARY_SIGNALS 1
+struct KernelAction {
+  void* handler;
+  unsigned long flags;
+  void* restorer;
+  unsigned long mask;
+};
+
+bool kernel_action(int sig, const KernelAction* set, KernelAction* old) {
+  return ::syscall(SYS_rt_sigaction, sig, set, old, sizeof(unsigned long)) == 0;
+}
+
+// The signals below SIGRTMIN that the kernel has and the C library keeps.
+void record_library_signals(int like) {
+  KernelAction action{};
+  if (sigismember(&caught, like) != 1 || !kernel_action(like, nullptr, &action)) return;
+  for (int sig = __SIGRTMIN; sig < SIGRTMIN; ++sig) {
+    KernelAction was{};
+    if (kernel_action(sig, nullptr, &was) && was.handler != reinterpret_cast<void*>(SIG_IGN))
+      (void)kernel_action(sig, &action, nullptr);
+  }
+}
+
+// A signal's default action back, the C library's own signals included.
+void set_default(int sig) {
+  if (sig >= __SIGRTMIN && sig < SIGRTMIN) {
+    KernelAction plain{};  // SIG_DFL, no flags, nothing held off
+    (void)kernel_action(sig, &plain, nullptr);
+  } else {
+    set_action(sig, SIG_DFL);
+  }
+}
+#else
+void set_default(int sig) { set_action(sig, SIG_DFL); }
+#endif
+
 // Standard signals whose default action ends the process, but the faults
 // and SIGPIPE (ignored: a closed pipe fails the stream).
 constexpr int ending_signals[] = {
@@ -232,6 +275,14 @@ void catch_signals(bool keys_raw) {
   // macOS and OpenBSD have none.
 #if VISELICA_LINUX
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) record(sig);
+#if VISELICA_LIBRARY_SIGNALS
+  for (const int like : ending_signals) {
+    if (sigismember(&caught, like) == 1) {
+      record_library_signals(like);
+      break;
+    }
+  }
+#endif
 #elif defined(__SIGRTMIN) && defined(__SIGRTMAX)
   for (int sig = __SIGRTMIN; sig <= __SIGRTMAX; ++sig) record(sig);
 #elif defined(SIGRTMIN) && defined(SIGRTMAX)
@@ -300,12 +351,13 @@ void let_signals(const sigset_t& old) { sigprocmask(SIG_SETMASK, &old, nullptr);
 
 void die_of(int sig) {
   give_back();
-  set_action(sig, SIG_DFL);
+  set_default(sig);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, sig);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  (void)raise(sig);
+  // raise refuses the C library's own signals: a kill sends those.
+  if (raise(sig) != 0) (void)::kill(getpid(), sig);
   _exit(128 + sig);  // not reached: the signal's default action ends the program
 }
 

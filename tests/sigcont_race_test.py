@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Stops, continues and ends that come close together, as scripts and
-supervisors send them: a SIGCONT right behind SIGTSTP, an end while the game
-is stopped or stopping, and the stop's effect on output the terminal has not
-taken yet. Every run has a pseudo-terminal as its controlling terminal, and
-every wait has a deadline."""
+"""A SIGCONT close behind SIGTSTP, as scripts and supervisors send them a
+millisecond apart: wherever it falls in the game's own stop, it continues
+the game, as it cancels the kernel's own stop. Exact where the shell's
+SIGTSTP waits held off until the game makes the stop (Linux); built from
+POSIX calls alone the game raises the stop again, and a SIGCONT in the
+microsecond before that raise is lost, so this test is not run there (see
+docs/packagers.md). Every wait has a deadline."""
 
 import os
 import signal
