@@ -207,7 +207,9 @@ TEST_F(Games, ListsThatCannotBePlayed) {
   const fake::List folder = fake::of_kind(fake::List::folder);
   const fake::List fifo = fake::of_kind(fake::List::fifo);
   const std::vector<BadList> lists = {
-      {"none", {}, "", "viselica: cannot read word.txt: no such file"},
+      {"none, and the sample's place unknown", {}, "",
+       "viselica: no word list: no word.txt in the current folder, and the sample list installed "
+       "with the game cannot be found, since where the game lies is unknown"},
       {"neither word.txt nor the sample", {}, sample,
        "viselica: no word list: neither word.txt in the current folder nor " + sample},
       {"empty", {{"word.txt", {}}}, "", "viselica: word.txt holds no word"},
@@ -270,7 +272,7 @@ TEST_F(Games, AListThatFailsAtALaterGame) {
   const std::string first =
       board("**", 10, "д") + board("д*", 10, "а") + board("да") + end_screen(10);
   for (const auto& [name, event, message] :
-       {std::tuple{"removed", fake::no_list_event(2, "word.txt"), "word.txt: no such file"},
+       {std::tuple{"removed", fake::no_list_event(2, "word.txt"), "no word.txt in the current folder"},
         std::tuple{"a FIFO", fake::list_event(2, "word.txt", fake::of_kind(fake::List::fifo)),
                    "word.txt: not an ordinary file"}}) {
     SCOPED_TRACE(name);

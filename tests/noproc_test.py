@@ -102,8 +102,8 @@ class Signals(unittest.TestCase):
 class InstalledList(unittest.TestCase):
     def test_found_from_the_name_it_was_started_by(self):
         """No word.txt where it is started: the game plays the list beside
-        it, found from argv[0] and PATH, or names only word.txt where they
-        do not lead to it."""
+        it, found from argv[0] and PATH, or says that its own place, and so
+        the list's, is unknown where they do not lead to it."""
         word = "щуп"
         program, sample = lone_copy(self, t(word + "\n"), "viselica")
         prefix = os.path.dirname(os.path.dirname(program))
@@ -133,8 +133,10 @@ class InstalledList(unittest.TestCase):
                     self.assertEqual((r.returncode, err), (0, ""))
                     self.assertIn(t(f"{harness.MASK}{word}"), r.stdout)
                 else:
+                    # word.txt named, and why the installed list was not looked for.
                     self.assertEqual(r.returncode, 1, err)
                     self.assertIn("word.txt", err)
+                    self.assertIn("where the game lies is unknown", err)
                     self.assertNotIn(sample, err)
 
 
