@@ -60,7 +60,10 @@ class JobControl(unittest.TestCase):
         game.signal(signal.SIGTSTP)
         game.until(lambda: state_of(game.pid) == "T", "SIGTSTP did not stop the game")
         self.assertEqual(terminal.settings(), terminal.before)
-        self.assertIn(RMCUP, terminal.output()[shown:])
+        # Written before the stop, but a pty hands it to its reader later
+        # (the kernel's own work queue, slow on a busy machine).
+        self.assertIsNotNone(terminal.wait_output(lambda out, _: RMCUP in out[shown:]),
+                             terminal.output()[shown:])
         game.signal(signal.SIGCONT)
         game.until_waiting_raw(prompts=2)
         self.assertEqual(terminal.settings(), raw)
