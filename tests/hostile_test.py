@@ -449,10 +449,23 @@ class EndingWhileStalled(unittest.TestCase):
         return terminal, game
 
     def test_hangup_with_standard_error_stalled_too(self):
-        """The line that tells of the lost output waits no longer than the output did."""
+        """The line that tells of the lost output waits no longer than the output did:
+        both share the second from the hangup (a second of its own would take two)."""
         terminal, game = self.stalled_game(stderr=full_pipe(self))
+        started = time.monotonic()
         game.signal(signal.SIGHUP)
         self.assertEqual(game.wait(), 1)
+        # The waits sleep; a busy machine adds little to them.
+        self.assertLess(time.monotonic() - started, 1.8)
+        end_of_run(self, terminal)
+
+    def test_an_ending_signal_after_a_hangup_is_the_one_died_of(self):
+        """A hangup ends with status 1, but a signal that comes while its
+        output still waits ends the game by that signal."""
+        terminal, game = self.stalled_game()
+        game.signal(signal.SIGHUP)
+        game.signal(signal.SIGTERM)
+        self.assertEqual(game.wait(), -signal.SIGTERM)
         end_of_run(self, terminal)
 
     def test_a_storm_of_signals_does_not_restart_the_second(self):

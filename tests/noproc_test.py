@@ -122,6 +122,8 @@ class InstalledList(unittest.TestCase):
             ("a name found along PATH", "viselica", program, elsewhere,
              f"{system_path}:{os.path.dirname(program)}", True),
             ("a link elsewhere, resolved", link, link, elsewhere, system_path, True),
+            ("an empty PATH entry, the folder it is started in", "viselica", program,
+             os.path.dirname(program), f":{system_path}", True),
             ("a name not along PATH", "viselica", program, elsewhere, system_path, False),
             ("a login shell's name", "-viselica", program, elsewhere,
              f"{os.path.dirname(program)}:{system_path}", False),
