@@ -167,6 +167,20 @@ class Surroundings(unittest.TestCase):
                 self.assertTrue(err.startswith("viselica: ") and reason in err, err)
                 end_of_run(self, terminal)
 
+    def test_an_ending_signal_after_output_failed_says_nothing(self):
+        """The failed output is told only at an end of the game's own: one by a
+        signal leaves standard error empty, as a signal's end always does."""
+        full = open("/dev/full", "wb")
+        self.addCleanup(full.close)
+        terminal = Pty(self)
+        game = Game(self, terminal, stdout=full)
+        game.until(lambda: terminal.is_raw() and harness.reading_keys(game.pid),
+                   "the game never waited for a key")
+        game.signal(signal.SIGTERM)
+        self.assertEqual(game.wait(), -signal.SIGTERM)
+        self.assertEqual(game.errors(), b"")
+        end_of_run(self, terminal)
+
     def test_non_blocking_stdout_and_a_slow_reader(self):
         """Output on a pipe set non-blocking by someone else, read late and slowly:
         every byte arrives, in order, as a file would get them."""
