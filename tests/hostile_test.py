@@ -473,6 +473,36 @@ class EndingWhileStalled(unittest.TestCase):
         self.assertLess(time.monotonic() - started, 1.8)
         end_of_run(self, terminal)
 
+    def test_a_full_wake_pipe_holds_no_handler(self):
+        """The output wait does not read the handlers' wake pipe: a flood of
+        resizes fills it. The handlers' writes then fail instead of waiting,
+        and SIGTERM still ends the game."""
+        terminal, game = self.stalled_game()
+        flooding = flood(self, game.pid, 0, "SIGWINCH")
+
+        def wake_pipe_fill():
+            # The fullest pipe the game holds: standard output's takes 4 KiB.
+            fill = 0
+            for fd in os.listdir(f"/proc/{game.pid}/fd"):
+                try:
+                    if not os.readlink(f"/proc/{game.pid}/fd/{fd}").startswith("pipe:"):
+                        continue
+                    end = os.open(f"/proc/{game.pid}/fd/{fd}", os.O_RDONLY | os.O_NONBLOCK)
+                except OSError:
+                    continue
+                try:
+                    fill = max(fill, harness.unread(end))
+                finally:
+                    os.close(end)
+            return fill
+
+        harness.poll(self, lambda: wake_pipe_fill() >= 65536, "the wake pipe never filled",
+                     deadline=6 * DEADLINE)
+        game.signal(signal.SIGTERM)
+        self.assertEqual(game.wait(), -signal.SIGTERM)
+        flooding.wait(DEADLINE)
+        end_of_run(self, terminal)
+
     def test_an_ending_signal_after_a_hangup_is_the_one_died_of(self):
         """A hangup ends with status 1, but a signal that comes while its
         output still waits ends the game by that signal."""
