@@ -409,19 +409,7 @@ class Surroundings(unittest.TestCase):
 
 
 PPOLL, PSELECT = harness.PPOLL, harness.PSELECT
-
-
-def waiting_to_write(pid):
-    """Whether the game waits for room for its output: the key wait polls
-    three descriptors (standard input, the wake pipe, the stop's), the output
-    wait two (its own and the stop's); with pselect, for writing only."""
-    try:
-        with open(f"/proc/{pid}/syscall") as f:
-            call = f.read().split()
-    except OSError:
-        return False
-    return (len(call) > 3 and call[0] == PPOLL and int(call[2], 16) == 2
-            or call[0] == PSELECT and call[2] == "0x0" and call[3] != "0x0")
+waiting_to_write = harness.waiting_to_write
 
 
 def full_pipe(test):

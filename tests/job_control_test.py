@@ -11,7 +11,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import Game, Pty, end_of_run, state_of  # noqa: E402
+from harness import Game, Pty, end_of_run, state_of, waiting_to_write  # noqa: E402
+
 
 def shown_to_the_end(test, terminal, name):
     """Everything the terminal got, to the end of what was written before: a
@@ -22,7 +23,6 @@ def shown_to_the_end(test, terminal, name):
     shown = terminal.wait_output(lambda out, _: mark in out)
     test.assertIsNotNone(shown, "the test's mark never arrived")
     return shown[:shown.index(mark)], len(mark)
-
 
 class StoppedWhileTheShellHoldsTheTerminal(unittest.TestCase):
     def test_an_end_after_fg_elsewhere_writes_nothing(self):
@@ -45,6 +45,49 @@ class StoppedWhileTheShellHoldsTheTerminal(unittest.TestCase):
         after, _ = shown_to_the_end(self, terminal, "after")
         self.assertEqual(after[len(before) + mark:], b"")
         end_of_run(self, terminal)
+
+
+class StopOnAStalledTerminal(unittest.TestCase):
+    def test_a_stop_keeps_what_the_terminal_has_not_read(self):
+        """A terminal that stopped reading, the game waiting to write: a stop
+        gives the shell's screen back only as far as there is room (a second
+        at most), and drops nothing queued; what the terminal reads once it
+        reads again is all that was queued before the stop."""
+        terminal = Pty(self)
+        terminal.stop = True  # nobody reads the terminal from here on
+        terminal.reader.join(harness.DEADLINE)
+        game = Game(self, terminal, mode="fg", env=dict(os.environ, TERM="xterm"))
+        os.set_blocking(terminal.master, False)
+        game.until(terminal.is_raw, "the game never made its keys raw")
+        keys = (harness.WORD + "1").encode() * 1000  # as a UTF-8 terminal sends them
+        for k in range(0, len(keys), 16):
+            if waiting_to_write(game.pid):
+                break
+            try:
+                os.write(terminal.master, keys[k:k + 16])
+            except BlockingIOError:
+                pass
+            game.until(lambda: waiting_to_write(game.pid) or harness.unread(terminal.follower) == 0,
+                       "the game did not take its keys")
+        game.until(lambda: waiting_to_write(game.pid), "the terminal never filled up")
+        # What the game has written so far, all of it to the terminal: more
+        # than the terminal shows its reader before it is read.
+        with open(f"/proc/{game.pid}/io") as f:
+            written = int(dict(line.split(": ") for line in f.read().splitlines())["wchar"])
+        self.assertGreater(written, harness.unread(terminal.master))
+        game.signal(signal.SIGTSTP)
+        game.until(lambda: state_of(game.pid) == "T", "SIGTSTP did not stop the game")
+        shown = bytearray()
+        while True:
+            try:
+                data = os.read(terminal.master, 65536)
+            except (BlockingIOError, OSError):
+                break
+            if not data:
+                break
+            shown += data
+        self.assertGreaterEqual(len(shown), written)
+        self.assertEqual(terminal.settings(), terminal.before)
 
 
 if __name__ == "__main__":
