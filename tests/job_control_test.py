@@ -5,13 +5,14 @@ pseudo-terminal as its controlling terminal, given back as found, and every
 wait has a deadline."""
 
 import os
+import shutil
 import signal
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import Game, Pty, end_of_run, state_of, waiting_to_write  # noqa: E402
+from harness import DEADLINE, Game, Pty, end_of_run, state_of, waiting_to_write  # noqa: E402
 
 
 def shown_to_the_end(test, terminal, name):
@@ -45,6 +46,52 @@ class StoppedWhileTheShellHoldsTheTerminal(unittest.TestCase):
         after, _ = shown_to_the_end(self, terminal, "after")
         self.assertEqual(after[len(before) + mark:], b"")
         end_of_run(self, terminal)
+
+
+class EndWhileStopping(unittest.TestCase):
+    def test_sigterm_as_the_stop_begins_ends_the_game(self):
+        """SIGTERM that comes after the game woke for a stop and before it
+        holds signals off (strace holds that call, 0.3 s each): the game
+        dies of SIGTERM and is never stopped."""
+        strace = shutil.which("strace")
+        if strace is None:
+            self.skipTest("needs strace to hold a call of the game's")
+        sigprocmask = {"x86_64": "14", "aarch64": "135"}.get(os.uname().machine)
+        if sigprocmask is None:
+            self.skipTest("needs the number of rt_sigprocmask here")
+        terminal = Pty(self)
+        game_env = dict(os.environ, LC_ALL="C.UTF-8",
+                        ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        game = Game(self, terminal, mode="fg", env=game_env,
+                    prefix=[strace, "-qq", "-o", "/dev/null", "-e", "trace=rt_sigprocmask",
+                            "-e", "inject=rt_sigprocmask:delay_enter=300000"])
+        program = os.path.realpath(harness.VISELICA)
+
+        def traced_game():
+            for child in harness.children_by_parent().get(game.pid, []):
+                try:
+                    if os.readlink(f"/proc/{child}/exe") == program:
+                        return child
+                except OSError:
+                    pass
+            return None
+
+        pid = harness.poll(self, traced_game, "strace started no game")
+        game.until(lambda: terminal.is_raw() and harness.reading_keys(pid),
+                   "the game never waited for a key")
+
+        def in_sigprocmask():
+            try:
+                with open(f"/proc/{pid}/syscall") as f:
+                    return f.read().split()[:1] == [sigprocmask]
+            except OSError:
+                return False
+
+        os.kill(pid, signal.SIGTSTP)
+        game.until(in_sigprocmask, "the game did not begin its stop")
+        os.kill(pid, signal.SIGTERM)
+        # A game that stopped now would wait for a SIGCONT that never comes.
+        self.assertEqual(game.wait(3 * DEADLINE), -signal.SIGTERM)
 
 
 class StopOnAStalledTerminal(unittest.TestCase):
