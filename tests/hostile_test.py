@@ -313,6 +313,20 @@ class Surroundings(unittest.TestCase):
                     flooding.wait(DEADLINE)
                 end_of_run(self, terminal)
 
+    def test_a_flood_that_ends_leaves_the_key_wait_waiting(self):
+        """Resizes or SIGCONTs by the thousand before any end: each wake
+        reads the wake pipe once, so that once the flood is over the game
+        waits in its poll again and takes the next key."""
+        for storm in ("SIGWINCH", "SIGCONT"):
+            with self.subTest(storm=storm):
+                terminal = Pty(self)
+                game = Game(self, terminal)
+                game.until_waiting_raw()
+                flood(self, game.pid, 5000, storm).wait(DEADLINE)
+                game.until(lambda: harness.reading_keys(game.pid), "the key wait never waited again")
+                self.assertEqual(game.win_and_leave(), 0)
+                end_of_run(self, terminal)
+
     def test_tstp_cont_bursts(self):
         """Whatever burst of stops and continues: a stopped game leaves the
         shell's settings, a running one has its raw mode."""
