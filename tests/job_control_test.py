@@ -117,8 +117,9 @@ class StopOnAStalledTerminal(unittest.TestCase):
             game.until(lambda: waiting_to_write(game.pid) or harness.unread(terminal.follower) == 0,
                        "the game did not take its keys")
         game.until(lambda: waiting_to_write(game.pid), "the terminal never filled up")
-        # What the game has written so far, all of it to the terminal: more
-        # than the terminal shows its reader before it is read.
+        # What the game has written so far, nearly all of it to the terminal
+        # (wchar counts every write, a sanitizer runtime's few bytes too):
+        # more than the terminal shows its reader before it is read.
         with open(f"/proc/{game.pid}/io") as f:
             written = int(dict(line.split(": ") for line in f.read().splitlines())["wchar"])
         self.assertGreater(written, harness.unread(terminal.master))
@@ -133,7 +134,8 @@ class StopOnAStalledTerminal(unittest.TestCase):
             if not data:
                 break
             shown += data
-        self.assertGreaterEqual(len(shown), written)
+        # Dropping the queue loses kilobytes.
+        self.assertGreaterEqual(len(shown), written - 512)
         self.assertEqual(terminal.settings(), terminal.before)
 
 
