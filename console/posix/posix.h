@@ -37,8 +37,8 @@ namespace console::posix {
 
 // ---- system calls, replaceable by a test --------------------------------------
 
-// The calls the two loops make; a test puts its own in to play EAGAIN, EINTR,
-// short and failed reads and writes. `ppoll` is Linux's, or pselect made to
+// The calls the two loops and the word list's reads make; a test puts its
+// own in to play EAGAIN, EINTR, short and failed reads and writes. `ppoll` is Linux's, or pselect made to
 // look like it where there is none.
 struct Calls {
   ssize_t (*write)(int fd, const void* data, std::size_t size);
