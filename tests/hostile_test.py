@@ -382,6 +382,20 @@ class Surroundings(unittest.TestCase):
                 self.assertEqual(game.win_and_leave(), 0)
                 end_of_run(self, terminal)
 
+    def test_a_stop_held_off_at_start_never_comes(self):
+        """SIGTSTP ignored or held off by the game's parent: a job of a shell,
+        where a stop would be made, plays on after one."""
+        for how in ("SIGTSTP", "block-SIGTSTP"):
+            with self.subTest(how):
+                terminal = Pty(self)
+                game = Game(self, terminal, mode="fg", ignore=how)
+                game.until_waiting_raw()
+                game.signal(signal.SIGTSTP)
+                time.sleep(0.3)
+                self.assertNotEqual(state_of(game.pid), "T")
+                self.assertEqual(game.win_and_leave(), 0)
+                end_of_run(self, terminal)
+
     def test_background_run_under_tostop(self):
         """Keys piped and output redirected, in the background of a terminal set
         to stop its background writers: the game never touches the terminal."""

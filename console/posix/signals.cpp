@@ -295,7 +295,9 @@ void catch_signals(bool keys_raw) {
   // keys not raw there is nothing to give back first.
   if (!keys_raw || ignored_at_start(SIGTSTP)) return;
 #if VISELICA_LINUX
-  sigset_t tstp;
+  // Held off at start, a stop never comes, as with a handler that never runs.
+  sigset_t tstp, held;
+  if (sigprocmask(SIG_BLOCK, nullptr, &held) != 0 || sigismember(&held, SIGTSTP) == 1) return;
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
   if (sigprocmask(SIG_BLOCK, &tstp, nullptr) == 0)
