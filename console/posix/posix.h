@@ -3,11 +3,11 @@
 // the signals as recorded, the terminal's modes, and the two loops that move
 // bytes (the write to standard output, the read of one key byte).
 //
+//   calls.cpp       the table of system calls, pselect in ppoll's place
 //   signals.cpp     handlers that record, the self-pipe, stops, die
 //   terminal.cpp    start and restore, raw mode, keys, the quit key
 //   output.cpp      standard output: its descriptor, writes, clears, messages
-//   list_files.cpp  the word lists
-//   clock.cpp       the clock
+//   list_files.cpp  the word lists (their open in regular_file.cpp)
 //   recode.cpp      iconv between CP866 and the locale's encoding
 //   terminfo.cpp    the terminal's clear and alternate screen
 
