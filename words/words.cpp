@@ -270,7 +270,7 @@ int choose_word(long (*pick)(long count)) {
   if (!fopen(fp, "word.txt")) {
     if (errno != ENOENT) return open_failed();
     std::string sample = platform::sample_list();
-    if (sample.empty()) return ENOENT;
+    if (sample.empty()) return no_sample;
     list_path = std::move(sample);
     if (!fopen(fp, list_path.c_str())) return errno == ENOENT ? no_list : open_failed();
   }
@@ -311,6 +311,13 @@ std::string failure_message(int result, bool russian) {
     return russian ? "viselica: список слов не найден: нет ни файла word.txt в текущем каталоге, "
                      "ни файла " + list_path
                    : "viselica: no word list: neither word.txt in the current folder nor " + list_path;
+  // The sample lies where the game is installed; a game that cannot tell
+  // its own place does not know where to look.
+  if (result == no_sample)
+    return russian ? "viselica: список слов не найден: в текущем каталоге нет файла word.txt, а список, "
+                     "установленный вместе с игрой, не найти: не удалось узнать, где лежит сама игра"
+                   : "viselica: no word list: no word.txt in the current folder, and the sample list "
+                     "installed with the game cannot be found, since where the game lies is unknown";
   if (result == no_line)
     return russian ? "viselica: в файле " + list_path + " нет ни одного слова"
                    : "viselica: " + list_path + " holds no word";

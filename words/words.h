@@ -30,6 +30,7 @@ inline constexpr int no_line = -1;     // the list has no line
 inline constexpr int stopped = -2;     // the platform's interruption() asked to stop
 inline constexpr int not_a_file = -3;  // the list is a FIFO, a device or a socket
 inline constexpr int no_list = -4;     // neither word.txt nor the sample exists
+inline constexpr int no_sample = -5;   // no word.txt, and the sample's place is unknown
 // Anything else is the errno of a failed open or read.
 
 // Counts the lines of word.txt (or of the platform's sample list, when there

@@ -29,7 +29,7 @@ int open_list(const char* path) { return posix::open_regular(path); }
 // A signal that comes while the read waits cuts it short (the handlers do
 // not restart it): EINTR goes up to the reader, which asks whether to stop.
 long read_list(int fd, void* data, std::size_t size) {
-  const ssize_t n = ::read(fd, data, size);
+  const ssize_t n = posix::calls.read(fd, data, size);
   // Only what stands for something else answers a read of a "regular" file
   // that it would wait (a kernel log under /proc): waiting there would hold
   // the game with nothing on the screen and the quit key dead. Refused, as a

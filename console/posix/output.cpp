@@ -1,5 +1,5 @@
 // The POSIX console's standard output and standard error.
-//   start and end  the descriptor for standard output, the system calls
+//   start and end  the descriptor for standard output
 //   output         the write loop, the conversion, the clear of the terminal,
 //                  its alternate screen
 //   messages       help text and error lines, in the locale's encoding
@@ -7,7 +7,6 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -27,70 +26,6 @@
 #include "terminfo.h"
 
 namespace console::posix {
-namespace {
-
-#if !VISELICA_LINUX
-// ppoll's wait made with pselect, which lets the signals of `mask` in for the
-// wait alone in the same way: the descriptors as sets, what the sets say as
-// poll's events. What it gives up: descriptors from FD_SETSIZE on (EINVAL;
-// the game's are a few low ones), and POLLHUP and POLLERR, which a set tells
-// as readable or writable, so that the read or write that follows finds them.
-int ppoll_by_pselect(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
-  fd_set in, out;
-  FD_ZERO(&in);
-  FD_ZERO(&out);
-  int top = -1;
-  bool reads = false, writes = false;
-  for (nfds_t i = 0; i < count; ++i) {
-    fds[i].revents = 0;
-    if (fds[i].fd < 0) continue;
-    if (fds[i].fd >= FD_SETSIZE) {
-      errno = EINVAL;
-      return -1;
-    }
-    if ((fds[i].events & POLLIN) != 0) {
-      FD_SET(fds[i].fd, &in);
-      reads = true;
-    }
-    if ((fds[i].events & POLLOUT) != 0) {
-      FD_SET(fds[i].fd, &out);
-      writes = true;
-    }
-    top = std::max(top, fds[i].fd);
-  }
-  const int n = ::pselect(top + 1, reads ? &in : nullptr, writes ? &out : nullptr, nullptr,
-                          timeout, mask);
-  if (n <= 0) return n;
-  int ready = 0;
-  for (nfds_t i = 0; i < count; ++i) {
-    if (fds[i].fd < 0) continue;
-    if (FD_ISSET(fds[i].fd, &in)) fds[i].revents |= POLLIN;
-    if (FD_ISSET(fds[i].fd, &out)) fds[i].revents |= POLLOUT;
-    if (fds[i].revents != 0) ++ready;
-  }
-  return ready;
-}
-#endif
-
-}  // namespace
-
-Calls system_calls() {
-  return {[](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); },
-          [](int fd, const void* data, std::size_t size, int flags) {
-            return ::send(fd, data, size, flags);
-          },
-          [](int fd, void* data, std::size_t size) { return ::read(fd, data, size); },
-#if VISELICA_LINUX
-          [](pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
-            return ::ppoll(fds, count, timeout, mask);
-          }};
-#else
-          ppoll_by_pselect};
-#endif
-}
-
-Calls calls = system_calls();
-
 namespace {
 
 // ---- start and end --------------------------------------------------------------
@@ -178,14 +113,15 @@ void fill_closed_descriptors() {
 // where given, tells whether it saw room or a signal cut it short. Caught
 // signals are held off from the test to the wait, which lets them in.
 int wait_for_room(int fd, bool* room = nullptr) {
-  pollfd p{fd, POLLOUT, 0};
+  pollfd p[2] = {{fd, POLLOUT, 0}, {stop_fd(), POLLIN, 0}};
   sigset_t old;
   hold_signals(old);
   const bool bounded = waits_bounded();
   const timespec left = wait_left();
-  const int fds = calls.ppoll(&p, 1, bounded ? &left : nullptr, &old);
+  const int fds = calls.ppoll(p, 2, bounded ? &left : nullptr, &old);
   const int error = errno;
-  if (room != nullptr) *room = fds > 0;
+  // Woken by a stop that waits, it says nothing of room.
+  if (room != nullptr) *room = fds > 0 && p[1].revents == 0;
   let_signals(old);
   make_stop();
   // A stop made here left the alternate screen; the rest of the text is for it.

@@ -3,6 +3,7 @@
 // the signals as recorded, the terminal's modes, and the two loops that move
 // bytes (the write to standard output, the read of one key byte).
 //
+//   calls.cpp       the table of system calls, pselect in ppoll's place
 //   signals.cpp     handlers that record, the self-pipe, stops, die
 //   terminal.cpp    start and restore, raw mode, keys, the quit key
 //   output.cpp      standard output: its descriptor, writes, clears, messages
@@ -39,8 +40,8 @@ namespace console::posix {
 
 // ---- system calls, replaceable by a test --------------------------------------
 
-// The calls the two loops make; a test puts its own in to play EAGAIN, EINTR,
-// short and failed reads and writes. `ppoll` is Linux's, or pselect made to
+// The calls the two loops and the word list's reads make; a test puts its
+// own in to play EAGAIN, EINTR, short and failed reads and writes. `ppoll` is Linux's, or pselect made to
 // look like it where there is none.
 struct Calls {
   ssize_t (*write)(int fd, const void* data, std::size_t size);
@@ -76,6 +77,9 @@ bool take_redraw();
 int continues();
 // The read end of the self-pipe that the handlers write to; -1 without one.
 int wake_fd();
+// A descriptor readable while a stop asked for waits to be made (polled for
+// reading, never read); -1 where stops need none.
+int stop_fd();
 void drain_wake();
 // A stop asked for (SIGTSTP) is made: the terminal given back, the game
 // stopped, raw mode again and a redraw once it goes on. A stop the kernel

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,6 +21,10 @@
 
 #include "platform.h"
 #include "posix.h"
+
+#if VISELICA_LINUX
+#include <sys/signalfd.h>
+#endif
 
 // Under AddressSanitizer the faults (SEGV, BUS, FPE, ILL) are the sanitizer's
 // to report; catching them would hide its report.
@@ -43,7 +48,23 @@ volatile sig_atomic_t spoilt = 0;      // the screen: after a stop, a resize
 volatile sig_atomic_t continued = 0;   // how many SIGCONTs came
 timespec ended_at{};                   // when the first of `fatal` and `hangup` came
 int wake_pipe[2] = {-1, -1};
+// On Linux the shell's SIGTSTP is held off and waits until the game makes
+// the stop, so that a SIGCONT that comes before drops it in the kernel, as
+// it drops any stop that waits; this descriptor (a signalfd, never read)
+// wakes the waits meanwhile. -1 where SIGTSTP is not the game's.
+int stop_signal_fd = -1;
 sigset_t caught;                       // the signals with on_signal as handler
+
+// Whether a stop is asked for: on Linux the shell's SIGTSTP waits, held off,
+// until the game makes it; elsewhere its handler has recorded it.
+bool stop_waiting() {
+#if VISELICA_LINUX
+  sigset_t pending;
+  return stop_signal_fd >= 0 && sigpending(&pending) == 0 && sigismember(&pending, SIGTSTP) == 1;
+#else
+  return stop_asked != 0;
+#endif
+}
 
 void set_action(int sig, void (*action)(int)) {
   struct sigaction plain {};
@@ -124,6 +145,48 @@ void record(int sig, int flags = 0) {
   if (ignored_at_start(sig)) return;  // as under nohup or trap '' INT
   if (set_handler(sig, on_signal, flags)) sigaddset(&caught, sig);
 }
+
+#if VISELICA_LINUX && (defined(__x86_64__) || defined(__aarch64__))
+// The C library keeps the first real-time signals (32 and 33 with glibc) for
+// its threads, and its sigaction refuses them; a kill of one would end the
+// game with the terminal raw. A game of one thread never needs them, so they
+// are set with the kernel's own call: the action of a signal recorded above,
+// copied whole (the kernel's layout, whatever the C library's).
+#define VISELICA_LIBRARY_SIGNALS 1
+struct KernelAction {
+  void* handler;
+  unsigned long flags;
+  void* restorer;
+  unsigned long mask;
+};
+
+bool kernel_action(int sig, const KernelAction* set, KernelAction* old) {
+  return ::syscall(SYS_rt_sigaction, sig, set, old, sizeof(unsigned long)) == 0;
+}
+
+// The signals below SIGRTMIN that the kernel has and the C library keeps.
+void record_library_signals(int like) {
+  KernelAction action{};
+  if (sigismember(&caught, like) != 1 || !kernel_action(like, nullptr, &action)) return;
+  for (int sig = __SIGRTMIN; sig < SIGRTMIN; ++sig) {
+    KernelAction was{};
+    if (kernel_action(sig, nullptr, &was) && was.handler != reinterpret_cast<void*>(SIG_IGN))
+      (void)kernel_action(sig, &action, nullptr);
+  }
+}
+
+// A signal's default action back, the C library's own signals included.
+void set_default(int sig) {
+  if (sig >= __SIGRTMIN && sig < SIGRTMIN) {
+    KernelAction plain{};  // SIG_DFL, no flags, nothing held off
+    (void)kernel_action(sig, &plain, nullptr);
+  } else {
+    set_action(sig, SIG_DFL);
+  }
+}
+#else
+void set_default(int sig) { set_action(sig, SIG_DFL); }
+#endif
 
 // Standard signals whose default action ends the process, but the faults
 // and SIGPIPE (ignored: a closed pipe fails the stream).
@@ -212,6 +275,14 @@ void catch_signals(bool keys_raw) {
   // macOS and OpenBSD have none.
 #if VISELICA_LINUX
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) record(sig);
+#if VISELICA_LIBRARY_SIGNALS
+  for (const int like : ending_signals) {
+    if (sigismember(&caught, like) == 1) {
+      record_library_signals(like);
+      break;
+    }
+  }
+#endif
 #elif defined(__SIGRTMIN) && defined(__SIGRTMAX)
   for (int sig = __SIGRTMIN; sig <= __SIGRTMAX; ++sig) record(sig);
 #elif defined(SIGRTMIN) && defined(SIGRTMAX)
@@ -222,7 +293,19 @@ void catch_signals(bool keys_raw) {
   record(SIGCONT, SA_RESTART);
   // Stops are the shell's to make, unless they were ignored at start; with
   // keys not raw there is nothing to give back first.
-  if (keys_raw) record(SIGTSTP);
+  if (!keys_raw || ignored_at_start(SIGTSTP)) return;
+#if VISELICA_LINUX
+  // Held off at start, a stop never comes, as with a handler that never runs.
+  sigset_t tstp, held;
+  if (sigprocmask(SIG_BLOCK, nullptr, &held) != 0 || sigismember(&held, SIGTSTP) == 1) return;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  if (sigprocmask(SIG_BLOCK, &tstp, nullptr) == 0)
+    stop_signal_fd = off_standard(::signalfd(-1, &tstp, SFD_NONBLOCK | SFD_CLOEXEC));
+  if (stop_signal_fd < 0) sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // the shell's stops, then
+#else
+  record(SIGTSTP);
+#endif
 }
 
 int fatal_signal() { return fatal; }
@@ -244,7 +327,7 @@ timespec wait_left() {
   left.tv_nsec = static_cast<long>(ns % 1'000'000'000LL);
   return left;
 }
-bool redraw_wanted() { return spoilt != 0 || stop_asked != 0; }
+bool redraw_wanted() { return spoilt != 0 || stop_waiting(); }
 
 bool take_redraw() {
   if (spoilt == 0) return false;
@@ -255,6 +338,8 @@ bool take_redraw() {
 int continues() { return continued; }
 
 int wake_fd() { return wake_pipe[0]; }
+
+int stop_fd() { return stop_signal_fd; }
 
 // One read: under a storm the handler writes as fast as a loop would read,
 // and what is left wakes the next wait at once, after the flags are looked at.
@@ -268,12 +353,13 @@ void let_signals(const sigset_t& old) { sigprocmask(SIG_SETMASK, &old, nullptr);
 
 void die_of(int sig) {
   give_back();
-  set_action(sig, SIG_DFL);
+  set_default(sig);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, sig);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  (void)raise(sig);
+  // raise refuses the C library's own signals: a kill sends those.
+  if (raise(sig) != 0) (void)::kill(getpid(), sig);
   _exit(128 + sig);  // not reached: the signal's default action ends the program
 }
 
@@ -391,27 +477,77 @@ bool stops_on_output() {
   return action.sa_handler != SIG_IGN && sigismember(&held, SIGTTOU) == 0;
 }
 
+namespace {
+
+// Whether a signal that ends the game came while every signal was held off:
+// the game is on its way out, and a stop would keep it from going.
+bool ending_held() {
+  sigset_t pending;
+  if (waits_bounded() || sigpending(&pending) != 0) return waits_bounded();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGTSTP && sig != SIGCONT && sig != SIGWINCH && sigismember(&caught, sig) == 1 &&
+        sigismember(&pending, sig) == 1)
+      return true;
+  }
+  return false;
+}
+
+// A waiting stop dropped: a signal ignored is no longer pending. Its action
+// stays as it was.
+void drop_stop() {
+  struct sigaction was {};
+  if (sigaction(SIGTSTP, nullptr, &was) != 0) return;
+  set_action(SIGTSTP, SIG_IGN);
+  (void)sigaction(SIGTSTP, &was, nullptr);
+}
+
+}  // namespace
+
 void make_stop() {
-  if (stop_asked == 0) return;
+  // The count first: a SIGCONT from here on cancels a stop raised again, as
+  // it cancels the kernel's own, wherever it falls (the scan of /proc
+  // included).
+  const int continued_before = continued;
+  if (!stop_waiting()) return;
   stop_asked = 0;
-  // A game on its way out is not held up by a stop, whose fg may never come.
-  if (waits_bounded()) return;
-  if (group_orphaned()) return;  // the kernel would drop it: nothing changes
-  // Every signal held off but for the stop itself, so that one stop is made
-  // however many are asked for meanwhile, and a SIGCONT that comes first
-  // cannot be followed by a stop of ours.
+  // A game on its way out is not held up by a stop, whose fg may never come;
+  // in an orphaned group the kernel would drop it: nothing changes.
+  if (waits_bounded() || group_orphaned()) {
+    drop_stop();
+    return;
+  }
+  // Every signal held off, so that one stop is made however many are asked
+  // for meanwhile.
   sigset_t all, old, tstp;
   sigfillset(&all);
+#if !VISELICA_LINUX
+  // A stop raised drops a SIGCONT that waits, as the kernel drops it for
+  // every stop signal; let in, one that came is in the count, and one that
+  // comes after the raise drops the stop instead. What that gives up: a
+  // SIGCONT sent in the few microseconds before the raise that the kernel
+  // has not yet handed to the game.
+  sigdelset(&all, SIGCONT);
+#endif
   sigprocmask(SIG_BLOCK, &all, &old);
-  leave_alternate(false);  // the shell's own screen, until the next write after fg
-  put_original();
-  set_action(SIGTSTP, SIG_DFL);
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
-  (void)raise(SIGTSTP);  // pending, with one that came meanwhile
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // stops here until SIGCONT
-  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+#if !VISELICA_LINUX
+  set_action(SIGTSTP, SIG_DFL);
+  // kill, not raise: the C library's raise holds SIGCONT off around its call.
+  (void)::kill(getpid(), SIGTSTP);
+#endif
+  // The shell's stop, still waiting (a SIGCONT has dropped it otherwise).
+  if (continued != continued_before || ending_held()) {
+    drop_stop();
+  } else {
+    leave_alternate(false);  // the shell's own screen, until the next write after fg
+    put_original();
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // stops here until SIGCONT
+    sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  }
+#if !VISELICA_LINUX
   set_handler(SIGTSTP, on_signal, 0);
+#endif
   put_raw();
   spoilt = 1;
   sigprocmask(SIG_SETMASK, &old, nullptr);

@@ -198,9 +198,9 @@ int read_byte(int timeout_ms) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return at_end;
     }
-    pollfd p[2] = {{key_input.fd, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+    pollfd p[3] = {{key_input.fd, POLLIN, 0}, {wake_fd(), POLLIN, 0}, {stop_fd(), POLLIN, 0}};
     const timespec wait{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
-    const int fds = calls.ppoll(p, wake_fd() < 0 ? 1 : 2, timeout_ms < 0 ? nullptr : &wait, nullptr);
+    const int fds = calls.ppoll(p, 3, timeout_ms < 0 ? nullptr : &wait, nullptr);
     if ((p[1].revents & POLLIN) != 0) drain_wake();
     if (fds < 0 && errno == EINTR) continue;
     if (fds < 0) return at_end;

@@ -286,7 +286,7 @@ TEST_F(Games, AListThatFailsAtALaterGame) {
   const std::string first =
       board("**", 10, "д") + board("д*", 10, "а") + board("да") + end_screen(10);
   for (const auto& [name, event, message] :
-       {std::tuple{"removed", fake::no_list_event(2, "word.txt"), "word.txt: no such file"},
+       {std::tuple{"removed", fake::no_list_event(2, "word.txt"), "no word.txt in the current folder"},
         std::tuple{"a FIFO", fake::list_event(2, "word.txt", fake::of_kind(fake::List::fifo)),
                    "word.txt: not an ordinary file"}}) {
     SCOPED_TRACE(name);

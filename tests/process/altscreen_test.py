@@ -7,6 +7,7 @@ the bytes: smcup and rmcup only for a terminal that has both, only when the
 game plays there with its keys, and never in redirected output."""
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -14,8 +15,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (DEADLINE, LAST_MENU_LINE, PROMPT, TITLE, WORD, PtyGame, Shell,  # noqa: E402
-                     needs, poll, utf8)
+from harness import (DEADLINE, LAST_MENU_LINE, PROMPT, TITLE, WORD, Game, Pty, PtyGame,  # noqa: E402
+                     Shell, end_of_run, needs, poll, utf8)
 from harness import board_lines as board  # noqa: E402
 
 COMMAND = '$ "$VISELICA"'
@@ -184,6 +185,44 @@ class Bytes(unittest.TestCase):
                         self.assertNotIn(b"\x1b", f.read())
                 else:
                     self.assertTrue(seen.endswith(end + b"\r\n"), seen[-60:])
+
+
+class InterruptedLeave(unittest.TestCase):
+    @needs("strace", "tput")
+    def test_a_leave_cut_short_by_a_signal_is_written_again(self):
+        """A terminal's writes block where the game has no descriptor of its
+        own (/proc hidden): a signal then cuts the write of rmcup short with
+        EINTR, here made by strace on that write. The game writes it again,
+        and the shell gets its screen back."""
+        leave_bytes = subprocess.run(["tput", "-T", "xterm", "rmcup"], capture_output=True,
+                                     timeout=DEADLINE).stdout
+        self.assertTrue(leave_bytes)
+
+        def play(inject=None):
+            terminal = Pty(self)
+            log = os.path.join(harness.folder(self), "writes")
+            prefix = [shutil.which("strace"), "-qq", "-o", log, "-e", "trace=write"]
+            if inject is not None:
+                prefix += ["-e", f"inject=write:error=EINTR:when={inject}"]
+            # LeakSanitizer cannot run under ptrace.
+            env = dict(os.environ, TERM="xterm",
+                       ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+            game = Game(self, terminal, env=env, prefix=prefix)
+            game.until(terminal.is_raw, "the game never made its keys raw")
+            self.assertEqual(game.win_and_leave(), 0)
+            shown = terminal.wait_output(lambda out, _: out.endswith(leave_bytes))
+            end_of_run(self, terminal)
+            with open(log) as f:
+                writes = [line for line in f if line.startswith("write(")]
+            return shown, writes
+
+        shown, writes = play()
+        self.assertIsNotNone(shown, "no rmcup at the end")
+        leave = [k for k, line in enumerate(writes, 1) if "\\33[?1049l" in line]
+        self.assertEqual(len(leave), 1, writes[-3:])
+        shown, writes = play(inject=leave[0])
+        self.assertIn("EINTR", writes[leave[0] - 1])
+        self.assertIsNotNone(shown, "rmcup was not written again after EINTR")
 
 
 if __name__ == "__main__":

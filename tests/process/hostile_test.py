@@ -167,6 +167,20 @@ class Surroundings(unittest.TestCase):
                 self.assertTrue(err.startswith("viselica: ") and reason in err, err)
                 end_of_run(self, terminal)
 
+    def test_an_ending_signal_after_output_failed_says_nothing(self):
+        """The failed output is told only at an end of the game's own: one by a
+        signal leaves standard error empty, as a signal's end always does."""
+        full = open("/dev/full", "wb")
+        self.addCleanup(full.close)
+        terminal = Pty(self)
+        game = Game(self, terminal, stdout=full)
+        game.until(lambda: terminal.is_raw() and harness.reading_keys(game.pid),
+                   "the game never waited for a key")
+        game.signal(signal.SIGTERM)
+        self.assertEqual(game.wait(), -signal.SIGTERM)
+        self.assertEqual(game.errors(), b"")
+        end_of_run(self, terminal)
+
     def test_non_blocking_stdout_and_a_slow_reader(self):
         """Output on a pipe set non-blocking by someone else, read late and slowly:
         every byte arrives, in order, as a file would get them."""
@@ -299,6 +313,20 @@ class Surroundings(unittest.TestCase):
                     flooding.wait(DEADLINE)
                 end_of_run(self, terminal)
 
+    def test_a_flood_that_ends_leaves_the_key_wait_waiting(self):
+        """Resizes or SIGCONTs by the thousand before any end: each wake
+        reads the wake pipe once, so that once the flood is over the game
+        waits in its poll again and takes the next key."""
+        for storm in ("SIGWINCH", "SIGCONT"):
+            with self.subTest(storm=storm):
+                terminal = Pty(self)
+                game = Game(self, terminal)
+                game.until_waiting_raw()
+                flood(self, game.pid, 5000, storm).wait(DEADLINE)
+                game.until(lambda: harness.reading_keys(game.pid), "the key wait never waited again")
+                self.assertEqual(game.win_and_leave(), 0)
+                end_of_run(self, terminal)
+
     def test_tstp_cont_bursts(self):
         """Whatever burst of stops and continues: a stopped game leaves the
         shell's settings, a running one has its raw mode."""
@@ -354,6 +382,20 @@ class Surroundings(unittest.TestCase):
                 self.assertEqual(game.win_and_leave(), 0)
                 end_of_run(self, terminal)
 
+    def test_a_stop_held_off_at_start_never_comes(self):
+        """SIGTSTP ignored or held off by the game's parent: a job of a shell,
+        where a stop would be made, plays on after one."""
+        for how in ("SIGTSTP", "block-SIGTSTP"):
+            with self.subTest(how):
+                terminal = Pty(self)
+                game = Game(self, terminal, mode="fg", ignore=how)
+                game.until_waiting_raw()
+                game.signal(signal.SIGTSTP)
+                time.sleep(0.3)
+                self.assertNotEqual(state_of(game.pid), "T")
+                self.assertEqual(game.win_and_leave(), 0)
+                end_of_run(self, terminal)
+
     def test_background_run_under_tostop(self):
         """Keys piped and output redirected, in the background of a terminal set
         to stop its background writers: the game never touches the terminal."""
@@ -395,19 +437,7 @@ class Surroundings(unittest.TestCase):
 
 
 PPOLL, PSELECT = harness.PPOLL, harness.PSELECT
-
-
-def waiting_to_write(pid):
-    """Whether the game waits for room for its output: the key wait polls
-    standard input and its wake pipe, the output wait one descriptor alone;
-    with pselect, for writing only."""
-    try:
-        with open(f"/proc/{pid}/syscall") as f:
-            call = f.read().split()
-    except OSError:
-        return False
-    return (len(call) > 3 and call[0] == PPOLL and int(call[2], 16) == 1
-            or call[0] == PSELECT and call[2] == "0x0" and call[3] != "0x0")
+waiting_to_write = harness.waiting_to_write
 
 
 def full_pipe(test):
@@ -449,10 +479,53 @@ class EndingWhileStalled(unittest.TestCase):
         return terminal, game
 
     def test_hangup_with_standard_error_stalled_too(self):
-        """The line that tells of the lost output waits no longer than the output did."""
+        """The line that tells of the lost output waits no longer than the output did:
+        both share the second from the hangup (a second of its own would take two)."""
         terminal, game = self.stalled_game(stderr=full_pipe(self))
+        started = time.monotonic()
         game.signal(signal.SIGHUP)
         self.assertEqual(game.wait(), 1)
+        # The waits sleep; a busy machine adds little to them.
+        self.assertLess(time.monotonic() - started, 1.8)
+        end_of_run(self, terminal)
+
+    def test_a_full_wake_pipe_holds_no_handler(self):
+        """The output wait does not read the handlers' wake pipe: a flood of
+        resizes fills it. The handlers' writes then fail instead of waiting,
+        and SIGTERM still ends the game."""
+        terminal, game = self.stalled_game()
+        flooding = flood(self, game.pid, 0, "SIGWINCH")
+
+        def wake_pipe_fill():
+            # The fullest pipe the game holds: standard output's takes 4 KiB.
+            fill = 0
+            for fd in os.listdir(f"/proc/{game.pid}/fd"):
+                try:
+                    if not os.readlink(f"/proc/{game.pid}/fd/{fd}").startswith("pipe:"):
+                        continue
+                    end = os.open(f"/proc/{game.pid}/fd/{fd}", os.O_RDONLY | os.O_NONBLOCK)
+                except OSError:
+                    continue
+                try:
+                    fill = max(fill, harness.unread(end))
+                finally:
+                    os.close(end)
+            return fill
+
+        harness.poll(self, lambda: wake_pipe_fill() >= 65536, "the wake pipe never filled",
+                     deadline=6 * DEADLINE)
+        game.signal(signal.SIGTERM)
+        self.assertEqual(game.wait(), -signal.SIGTERM)
+        flooding.wait(DEADLINE)
+        end_of_run(self, terminal)
+
+    def test_an_ending_signal_after_a_hangup_is_the_one_died_of(self):
+        """A hangup ends with status 1, but a signal that comes while its
+        output still waits ends the game by that signal."""
+        terminal, game = self.stalled_game()
+        game.signal(signal.SIGHUP)
+        game.signal(signal.SIGTERM)
+        self.assertEqual(game.wait(), -signal.SIGTERM)
         end_of_run(self, terminal)
 
     def test_a_storm_of_signals_does_not_restart_the_second(self):

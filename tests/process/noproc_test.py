@@ -60,7 +60,10 @@ class JobControl(unittest.TestCase):
         game.signal(signal.SIGTSTP)
         game.until(lambda: state_of(game.pid) == "T", "SIGTSTP did not stop the game")
         self.assertEqual(terminal.settings(), terminal.before)
-        self.assertIn(RMCUP, terminal.output()[shown:])
+        # Written before the stop, but a pty hands it to its reader later
+        # (the kernel's own work queue, slow on a busy machine).
+        self.assertIsNotNone(terminal.wait_output(lambda out, _: RMCUP in out[shown:]),
+                             terminal.output()[shown:])
         game.signal(signal.SIGCONT)
         game.until_waiting_raw(prompts=2)
         self.assertEqual(terminal.settings(), raw)
@@ -102,8 +105,8 @@ class Signals(unittest.TestCase):
 class InstalledList(unittest.TestCase):
     def test_found_from_the_name_it_was_started_by(self):
         """No word.txt where it is started: the game plays the list beside
-        it, found from argv[0] and PATH, or names only word.txt where they
-        do not lead to it."""
+        it, found from argv[0] and PATH, or says that its own place, and so
+        the list's, is unknown where they do not lead to it."""
         word = "щуп"
         program, sample = lone_copy(self, t(word + "\n"), "viselica")
         prefix = os.path.dirname(os.path.dirname(program))
@@ -119,6 +122,8 @@ class InstalledList(unittest.TestCase):
             ("a name found along PATH", "viselica", program, elsewhere,
              f"{system_path}:{os.path.dirname(program)}", True),
             ("a link elsewhere, resolved", link, link, elsewhere, system_path, True),
+            ("an empty PATH entry, the folder it is started in", "viselica", program,
+             os.path.dirname(program), f":{system_path}", True),
             ("a name not along PATH", "viselica", program, elsewhere, system_path, False),
             ("a login shell's name", "-viselica", program, elsewhere,
              f"{os.path.dirname(program)}:{system_path}", False),
@@ -133,8 +138,10 @@ class InstalledList(unittest.TestCase):
                     self.assertEqual((r.returncode, err), (0, ""))
                     self.assertIn(t(f"{harness.MASK}{word}"), r.stdout)
                 else:
+                    # word.txt named, and why the installed list was not looked for.
                     self.assertEqual(r.returncode, 1, err)
                     self.assertIn("word.txt", err)
+                    self.assertIn("where the game lies is unknown", err)
                     self.assertNotIn(sample, err)
 
 

@@ -267,11 +267,40 @@ class OrphanedStop(unittest.TestCase):
         self.assertEqual(launcher.wait(3 * DEADLINE), 0)
         with open(log) as f:
             trace = f.read()
-        after_stop = trace[trace.index("--- SIGTSTP"):trace.index('read(0, "\\3"')]
-        self.assertEqual(re.findall(r"ioctl\(0, (?:TCSETS|SNDCTL_TMR_START)", after_stop), [],
-                         after_stop)
+        # Raw mode set at the start and undone at the end, and never between:
+        # the stop, taken or dropped, changed nothing.
+        self.assertEqual(len(re.findall(r"ioctl\(0, (?:TCSETS|SNDCTL_TMR_START)", trace)), 2, trace)
         self.assertNotIn("SIGINT", trace)
         end_of_run(self, terminal)
+
+
+class LibrarySignals(unittest.TestCase):
+    def test_signals_32_and_33(self):
+        """glibc keeps 32 and 33 for its threads and refuses them to sigaction.
+        Built with Linux's own calls the game catches them all the same and
+        ends as on any other signal, the terminal and its screen given back;
+        built from POSIX calls alone it cannot, and the shell's guide says so
+        beside SIGKILL and SIGSTOP."""
+        if shutil.which("nm") is None:
+            self.skipTest("needs nm to tell the build")
+        imported = subprocess.run(["nm", "-D", "--undefined-only", VISELICA], capture_output=True,
+                                  text=True, check=True, timeout=DEADLINE).stdout
+        if not re.search(r"\bppoll\b", imported):
+            with open(os.path.join(harness.SOURCE, "docs", "shell-users.md"), encoding="utf-8") as f:
+                guide = " ".join(f.read().split())
+            self.assertRegex(guide, r"SIGKILL and SIGSTOP.{0,200}signals 32 and 33")
+            return
+        for sig in (32, 33):
+            with self.subTest(sig=sig):
+                terminal = Terminal(self)
+                game = Game(self, terminal, env=dict(os.environ, TERM="xterm"))
+                game.until_waiting_raw()
+                shown = len(terminal.output())
+                game.signal(sig)
+                self.assertEqual(game.wait(), -sig)
+                end_of_run(self, terminal)
+                self.assertIsNotNone(terminal.wait_output(
+                    lambda out, _: b"\x1b[?1049l" in out[shown:]), "the shell's screen not given back")
 
 
 class Help(unittest.TestCase):

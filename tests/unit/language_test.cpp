@@ -48,7 +48,7 @@ TEST(Language, FollowsTheMessagesLocale) {
 }
 
 TEST(Language, EveryWordListMessageHasItsEnglish) {
-  for (const int result : {words::no_line, words::not_a_file, words::no_list, ENOENT, EACCES, EISDIR,
+  for (const int result : {words::no_line, words::not_a_file, words::no_list, words::no_sample, ENOENT, EACCES, EISDIR,
                            EIO, ENOMEM, EMFILE, ENFILE, ENOSPC}) {
     SCOPED_TRACE(result);
     const std::string ru = words::failure_message(result, true), en = words::failure_message(result, false);

@@ -395,4 +395,58 @@ TEST_F(Terminfo, ReadsDamagedEntriesAsNcursesDoes) {
   EXPECT_LT(refused * 10, compared) << refused << " refused, " << compared << " compared";
 }
 
+// Entries at the edges the damage above does not reach, each judged by
+// ncurses' answer with no refusal excused: every one keeps its alternate
+// screen there. A flag byte of 2 (xterm's gn: only 1 sets a flag), and a
+// header of exactly the 414 standard strings ncurses knows, the extra ones
+// absent.
+TEST_F(Terminfo, EdgesOfTheFormatReadAsNcursesDoes) {
+  const fs::path base = root_ / "base";
+  const fs::path src = root_ / "xterm.ti";
+  ASSERT_EQ(run({"sh", "-c", "infocmp -1 -x xterm > '" + src.string() + "'"}), 0);
+  ASSERT_EQ(run({"tic", "-x", "-o", base.string(), src.string()}), 0);
+  std::ifstream in(base / "x" / "xterm", std::ios::binary);
+  const std::string xterm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(xterm.size(), 12U);
+  const auto field = [](const std::string& e, std::size_t i) {
+    return static_cast<long>(static_cast<unsigned char>(e[2 * i]) |
+                             (static_cast<unsigned char>(e[2 * i + 1]) << 8));
+  };
+  const auto set_field = [](std::string& e, std::size_t at, long value) {
+    e[at] = static_cast<char>(value & 0xFF);
+    e[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+  };
+  const bool wide = field(xterm, 0) == 01036;
+  const long names_size = field(xterm, 1), bools = field(xterm, 2), numbers = field(xterm, 3),
+             strings = field(xterm, 4);
+  const long offsets_at = 12 + names_size + bools + (names_size + bools) % 2 + numbers * (wide ? 4 : 2);
+  ASSERT_GT(bools, 6) << "gn is the seventh flag";
+  ASSERT_LE(strings, 414);
+
+  std::string flag_two = xterm;
+  flag_two[static_cast<std::size_t>(12 + names_size + 6)] = 2;  // gn
+
+  // The offsets grow to 414, the added ones absent (0xFFFF); an even number
+  // of bytes, so that the extended part stays aligned.
+  std::string all_414 = xterm;
+  all_414.insert(static_cast<std::size_t>(offsets_at + strings * 2),
+                 static_cast<std::size_t>(414 - strings) * 2, '\xff');
+  set_field(all_414, 8, 414);
+
+  const fs::path dir = root_ / "edges";
+  fs::create_directories(dir / "v");
+  ::setenv("TERMINFO", dir.c_str(), 1);
+  ::setenv("TERM", "vis-e", 1);
+  for (const auto& [name, entry] : {std::pair{"gn set to 2", flag_two}, std::pair{"414 strings", all_414}}) {
+    SCOPED_TRACE(name);
+    std::ofstream(dir / "v" / "vis-e", std::ios::binary | std::ios::trunc) << entry;
+    const console::Terminfo want = ncurses_reading("vis-e", dir.string());
+    ASSERT_FALSE(want.enter.empty()) << "ncurses does not take the entry here";
+    const console::Terminfo got = console::terminfo();
+    EXPECT_EQ(got.clear, want.clear);
+    EXPECT_EQ(got.enter, want.enter);
+    EXPECT_EQ(got.leave, want.leave);
+  }
+}
+
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(WordList, ListsWithNoLineAreReported) {
 }
 
 TEST_F(WordList, UnreadableListsReportTheirErrno) {
-  EXPECT_EQ(words::choose_word(fixed_draw), ENOENT);
+  EXPECT_EQ(words::choose_word(fixed_draw), words::no_sample);  // none, and no sample known
   fs::create_directory("word.txt");
   EXPECT_EQ(words::choose_word(fixed_draw), EISDIR);
   for (const int e : {ENOENT, EISDIR, EACCES, ENOSPC}) {
@@ -364,8 +364,12 @@ TEST_F(SampleList, NeitherListNamesBothPlaces) {
   EXPECT_NE(line.find(sample_), std::string::npos) << line;
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 
-  fake::platform.sample.clear();  // no sample known: word.txt alone is reported
-  EXPECT_EQ(words::choose_word(fixed_draw), ENOENT);
+  // No sample known: word.txt is named, and why the sample was not looked for.
+  fake::platform.sample.clear();
+  EXPECT_EQ(words::choose_word(fixed_draw), words::no_sample);
+  const std::string unknown = words::failure_message(words::no_sample, true);
+  EXPECT_NE(unknown.find("word.txt"), std::string::npos) << unknown;
+  EXPECT_NE(unknown.find("где лежит сама игра"), std::string::npos) << unknown;
 }
 
 // Started from its own folder, the game looks for one file: it names it once.

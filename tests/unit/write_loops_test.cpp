@@ -1,14 +1,16 @@
 // The loops that move bytes on both platforms, run through their replaceable
-// system calls: the POSIX write to standard output and key read, and the
+// system calls: the POSIX write to standard output, key read and list read, and the
 // Windows write (plain code, so Linux runs it too) with its UTF-16 text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "cp866.h"
+#include "list_files.h"
 #include "posix.h"
 #include "utf16.h"
 #include "write_loop.h"
@@ -122,6 +124,46 @@ TEST_F(PosixCalls, ASignalDuringTheWaitForRoomFailsNothing) {
   EXPECT_EQ(posix::write_fully(7, data.data(), data.size(), false, true), 0);
   EXPECT_EQ(script_.written, data);
   EXPECT_EQ(script_.polls, 3);
+}
+
+// A list's read: a signal's EINTR goes up to the reader, which asks whether
+// to stop; EAGAIN, which only a file standing for something else answers,
+// refuses the list as a FIFO is refused; the rest as the system says.
+TEST_F(PosixCalls, AListReadPassesEintrUpAndRefusesWhatWouldWait) {
+  posix::calls.read = [](int, void* data, std::size_t size) -> ssize_t {
+    const Outcome o = script->outcomes.front();
+    script->outcomes.pop_front();
+    if (o.result < 0) {
+      errno = o.error;
+      return -1;
+    }
+    const auto n = std::min(size, static_cast<std::size_t>(o.result));
+    std::fill_n(static_cast<char*>(data), n, 'x');
+    return static_cast<ssize_t>(n);
+  };
+  struct Case {
+    Outcome read;
+    long result;
+    int error;  // errno after a failed read
+  };
+  const Case cases[] = {
+      {{7}, 7, 0},
+      {{0}, 0, 0},
+      {{-1, EINTR}, -1, EINTR},
+      {{-1, EAGAIN}, -1, console::platform::not_regular},
+      {{-1, EWOULDBLOCK}, -1, console::platform::not_regular},
+      {{-1, EIO}, -1, EIO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read.error);
+    script_.outcomes = {c.read};
+    char block[16];
+    errno = 0;
+    EXPECT_EQ(console::platform::read_list(3, block, sizeof block), c.result);
+    if (c.result < 0) {
+      EXPECT_EQ(errno, c.error);
+    }
+  }
 }
 
 TEST_F(PosixCalls, AKeyReadGoesOnAfterEagainAndEintrAndEndsAtTheEnd) {

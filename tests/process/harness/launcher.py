@@ -7,6 +7,8 @@
               in the background; this script reports the game's pid and then
               its wait status on descriptor argv[2]; SIGUSR1 makes it take
               the terminal back from the game
+  script      as fg, but the job is a script whose child is the game, in
+              the script's group; the script reports for it
 argv[3] lists signals to ignore, or "-"; "close-stdout" among them closes
 standard output instead, and "block-" before a name holds that signal off.
 The game's environment comes as JSON in VISELICA_ENV: this script runs in a
@@ -41,17 +43,28 @@ signal.signal(signal.SIGTTOU, signal.SIG_IGN)  # the shell's own terminal calls
 pid = os.fork()
 if pid == 0:
     os.setpgid(0, 0)
-    if mode == "fg":
+    if mode in ("fg", "script"):
         os.tcsetpgrp(tty, os.getpid())
     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    if mode == "script":
+        # A script run as a job: the game is its child, in its group.
+        game = os.fork()
+        if game == 0:
+            become_game()
+        os.write(report, b"%d\n" % game)
+        os.write(report, b"%d\n" % os.waitpid(game, 0)[1])
+        os._exit(0)
     become_game()
 try:
     os.setpgid(pid, pid)
-    if mode == "fg":
+    if mode in ("fg", "script"):
         os.tcsetpgrp(tty, pid)
 except OSError:
     pass  # the child did it first, or is gone
 # SIGUSR1 takes the terminal back, as a shell does once its job has stopped.
 signal.signal(signal.SIGUSR1, lambda *_: os.tcsetpgrp(tty, os.getpgrp()))
-os.write(report, b"%d\n" % pid)
-os.write(report, b"%d\n" % os.waitpid(pid, 0)[1])
+if mode != "script":
+    os.write(report, b"%d\n" % pid)
+    os.write(report, b"%d\n" % os.waitpid(pid, 0)[1])
+else:
+    os.waitpid(pid, 0)

@@ -173,6 +173,19 @@ def reading_keys(pid):
     return len(call) > 1 and (call[0] in (PPOLL, PSELECT) or call[0] in ("0", "63") and call[1] == "0x0")
 
 
+def waiting_to_write(pid):
+    """Whether the game waits for room for its output: the key wait polls
+    three descriptors (standard input, the wake pipe, the stop's), the output
+    wait two (its own and the stop's); with pselect, for writing only."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            call = f.read().split()
+    except OSError:
+        return False
+    return (len(call) > 3 and call[0] == PPOLL and int(call[2], 16) == 2
+            or call[0] == PSELECT and call[2] == "0x0" and call[3] != "0x0")
+
+
 class Run:
     """The game in a folder of its own, keys fed through a pipe as the test goes,
     standard output and standard error to files."""
