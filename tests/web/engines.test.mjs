@@ -117,6 +117,56 @@ describe(`the page in ${engine}`, () => {
     await page.close();
   });
 
+  test('the on-screen keys: a click enters its letter, the keys tried are marked till the next game, ' +
+    'and the screen reader mode says each key in one Russian line', async () => {
+    const page = await browser.open(`${server.url}?words=/lists/koshka.txt`, { width: 390, height: 844 });
+    // Each step: the key clicked (as switch access or a reader presses it), then
+    // the marks and the spoken line once its board is in.
+    const step = (key) => page.evaluate(async (k) => {
+      const n = window.viselica.output.length;
+      document.querySelector(`#keyboard button[data-key="${k}"]`).click();
+      for (let i = 0; i < 400 && window.viselica.output.length === n; i++) await new Promise((r) => setTimeout(r, 25));
+      const marks = {};
+      for (const b of document.querySelectorAll('#keyboard button.hit, #keyboard button.miss'))
+        marks[b.dataset.key] = `${b.className} ${b.getAttribute('aria-description')}`;
+      return { marks, said: document.getElementById('speech').textContent };
+    }, key);
+    await page.evaluate(() => {
+      document.getElementById('show-keyboard').click();
+      document.getElementById('reader').click();
+    });
+    const hit = await step('к');
+    assert.deepEqual(hit.marks, { к: 'hit есть в слове' });
+    assert.equal(hit.said, 'к — есть. Слово: к, звёздочка, звёздочка, к, звёздочка. Осталось попыток: 10.');
+    const miss = await step('ы');
+    assert.deepEqual(miss.marks, { к: 'hit есть в слове', ы: 'miss нет в слове' });
+    assert.equal(miss.said, 'ы — нет. Слово: к, звёздочка, звёздочка, к, звёздочка. Осталось попыток: 9.');
+    for (const k of 'ош') await step(k);
+    const won = await step('а');
+    assert.match(won.said, /^а — есть\. Слово: к, о, ш, к, а\. Вы выиграли\. Выберите действие: 1 — Новая игра \(10 попыток\)\. 2 — Продолжение игры \(9 попыток\)\. 3 — Выход из программы\.$/);
+    assert.doesNotMatch(hit.said + miss.said + won.said, /[\u2500-\u257f]/, 'box drawing read out');
+    // The next game (2: a new word) starts with no key marked.
+    const next = await step('2');
+    assert.deepEqual(next.marks, {});
+    assert.match(next.said, /^Новая игра\. Слово из 5 букв: звёздочка, звёздочка, звёздочка, звёздочка, звёздочка\. Осталось попыток: 9\.$/);
+    // The terminal's own announcement of the whole screen stays off; its input has a Russian name.
+    assert.deepEqual(await page.evaluate(() => ({
+      assertive: document.querySelectorAll('[aria-live="assertive"]').length,
+      polite: document.getElementById('speech').getAttribute('aria-live'),
+      name: window.viselica.terminal.textarea.getAttribute('aria-label'),
+    })), { assertive: 0, polite: 'polite', name: 'Клавиатура игры' });
+    // The marks turned off in the help: none shown, none told.
+    const plain = await page.evaluate(() => {
+      document.getElementById('marks').click();
+      return document.querySelectorAll('#keyboard .hit, #keyboard .miss, #keyboard [aria-description]').length;
+    });
+    await step('к');
+    assert.equal(plain, 0);
+    assert.deepEqual((await step('ы')).marks, {});
+    assert.deepEqual(await page.problems, []);
+    await page.close();
+  });
+
   test('once loaded, the page plays with its server gone, from the service worker\'s copy', async () => {
     const own = await h.serve();
     try {

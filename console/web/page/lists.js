@@ -143,9 +143,7 @@ async function linkedList(url, words, keptRead) {
       : e.message;
     notice(`Не удалось загрузить список слов ${url}: ${why}.`);
     $('list-name').textContent = `Список: ${url} — не загрузился.`;
-    const button = $('fallback-button');
-    button.textContent = kept ? `Играть со своим списком (${kept.name})` : 'Играть со встроенным списком';
-    $('fallback').hidden = false;
+    offerFallback();
     return null;
   }
 }
@@ -165,6 +163,13 @@ export async function firstList(link, words) {
   if (link && !list) return false;
   showList();
   return true;
+}
+
+// A button to play on with the player's own list, or the sample.
+export function offerFallback() {
+  const button = $('fallback-button');
+  button.textContent = kept ? `Играть со своим списком (${kept.name})` : 'Играть со встроенным списком';
+  $('fallback').hidden = false;
 }
 
 // After a link that failed: the player's own list, or the sample.

@@ -4,11 +4,12 @@
 // (the on-screen keyboard), lists.js (the word lists), program.js (the runs
 // of the game, window.viselica).
 
-import { buildKeyboard, keyboardShown, showKeyboard, syncKeyboard } from './keyboard.js';
+import { buildKeyboard, keyboardShown, showKeyboard, showMarks, syncKeyboard } from './keyboard.js';
 import { listen } from './keys.js';
 import { chooseList, dropList, fallBack, firstList, keepList } from './lists.js';
 import { $, notice } from './notice.js';
-import { api, listChanged, playAgain, start, started } from './program.js';
+import { api, isEnded, listChanged, playAgain, start, started, watch } from './program.js';
+import { speak } from './speech.js';
 import { fit, makeTerminal, screenFont } from './terminal.js';
 
 // The player's own list, from the next game on; a link that failed and
@@ -53,20 +54,26 @@ function controls(terminal) {
     if (file) readFile(file);
     terminal.focus();
   });
-  const reader = $('reader');
-  reader.checked = terminal.options.screenReaderMode;
-  reader.addEventListener('change', () => {
-    terminal.options.screenReaderMode = reader.checked;
-    localStorage.setItem('viselica-reader', reader.checked ? '1' : '0');
-    terminal.focus();
-  });
+  // The page's choices, kept in the browser.
+  const option = (id, name, act) => {
+    const box = $(id);
+    box.checked = (localStorage.getItem(name) || box.dataset.default) === '1';
+    act(box.checked);
+    box.addEventListener('change', () => {
+      act(box.checked);
+      localStorage.setItem(name, box.checked ? '1' : '0');
+      terminal.focus();
+    });
+  };
+  option('reader', 'viselica-reader', speak);
+  option('marks', 'viselica-marks', showMarks);
   const board = $('show-keyboard');
   board.checked = keyboardShown();
   syncKeyboard();
   board.addEventListener('change', () => { showKeyboard(board.checked); terminal.focus(); });
   $('fallback-button').addEventListener('click', () => {
     fallBack();
-    if (!started()) start();
+    if (!started() || isEnded()) start();
     terminal.focus();
   });
   $('terminal').addEventListener('click', () => terminal.focus());

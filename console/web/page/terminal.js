@@ -74,6 +74,8 @@ export function show(text) {
 }
 
 export function makeTerminal() {
+  // Its input's name, as a screen reader says it.
+  Terminal.strings.promptLabel = 'Клавиатура игры';
   terminal = new Terminal({
     cols: size.cols, rows: size.rows,
     fontFamily: screenFont,
@@ -83,10 +85,12 @@ export function makeTerminal() {
     scrollback: 0,
     cursorBlink: false,
     convertEol: false,
-    screenReaderMode: localStorage.getItem('viselica-reader') === '1',
     theme: { background: '#000000', foreground: '#c0c0c0', cursor: '#c0c0c0' },
   });
   terminal.open($('terminal'));
+  // No suggestions, no corrections, no capitals of the phone's keyboard's
+  // own: each is a key the player never pressed (xterm.js turns off the rest).
+  terminal.textarea.setAttribute('autocomplete', 'off');
 
   for (const text of early) terminal.write(text);
   early = [];
