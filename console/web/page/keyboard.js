@@ -105,3 +105,22 @@ export function clearMarks() {
   tried.clear();
   markAll();
 }
+
+// ---- the system's keyboard ------------------------------------------------------
+
+// With this keyboard off, the phone's own covers the lower part of the
+// window when it opens; the board is kept in view above it. The visual
+// viewport tells (Chrome alone resizes the page for it, as the viewport's
+// interactive-widget asks).
+export function keepBoardInView() {
+  const view = window.visualViewport;
+  if (!view) return;
+  view.addEventListener('resize', () => {
+    const terminal = theTerminal();
+    if (keyboardShown() || !terminal || document.activeElement !== terminal.textarea) return;
+    const box = $('terminal').getBoundingClientRect();
+    const top = view.offsetTop;
+    if (box.top >= top && box.bottom <= top + view.height) return;
+    window.scrollBy(0, box.top - top);
+  });
+}

@@ -118,7 +118,27 @@ export async function keepList(name, bytes) {
   } catch (e) {
     await store.drop();
     notice(`Список ${name} не удалось сохранить в браузере (${e && e.name || e}): ${session}.`);
+    return;
   }
+  // A browser may clear a site's data on its own (Safari after a week
+  // unused, any of them short of room) unless it grants the site to keep it.
+  const storage = navigator.storage;
+  promise(storage && storage.persist ? await storage.persist().catch(() => false) : false);
+}
+
+// The help's word on keeping a list, as the browser answers.
+function promise(persisted) {
+  $('keep-promise').textContent = persisted
+    ? 'сохранится в браузере, пока вы его не уберёте'
+    : 'сохранится в браузере, пока вы его не уберёте, если только браузер не удалит данные ' +
+      'сайта сам: так бывает, когда страницу долго не открывают или на устройстве мало места';
+}
+
+// The help's word, before any list is kept: as the browser keeps the site's data now.
+export function wordPromise() {
+  const storage = navigator.storage;
+  if (storage && storage.persisted) storage.persisted().then(promise, () => promise(false));
+  else promise(false);
 }
 
 // The built-in list from the next game on; the kept one is dropped.

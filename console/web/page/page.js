@@ -4,13 +4,16 @@
 // (the on-screen keyboard), lists.js (the word lists), program.js (the runs
 // of the game, window.viselica).
 
-import { buildKeyboard, keyboardShown, showKeyboard, showMarks, syncKeyboard } from './keyboard.js';
+import {
+  buildKeyboard, keepBoardInView, keyboardShown, showKeyboard, showMarks, syncKeyboard,
+} from './keyboard.js';
 import { listen } from './keys.js';
-import { chooseList, dropList, fallBack, firstList, keepList } from './lists.js';
+import { chooseList, dropList, fallBack, firstList, keepList, wordPromise } from './lists.js';
 import { $, notice } from './notice.js';
 import { api, isEnded, listChanged, playAgain, start, started, watch } from './program.js';
 import { speak } from './speech.js';
 import { fit, makeTerminal, screenFont } from './terminal.js';
+import { track, watchUpdates } from './update.js';
 
 // The player's own list, from the next game on; a link that failed and
 // waits for a list has its first game now.
@@ -78,6 +81,7 @@ function controls(terminal) {
   });
   $('terminal').addEventListener('click', () => terminal.focus());
   window.addEventListener('resize', fit);
+  keepBoardInView();
 }
 
 async function main() {
@@ -91,8 +95,9 @@ async function main() {
   const terminal = makeTerminal();
   api.terminal = terminal;
   controls(terminal);
-  if ('serviceWorker' in navigator && location.protocol !== 'file:')
-    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('service worker', e));
+  watch(track);
+  watchUpdates();
+  wordPromise();
 }
 
 main();
