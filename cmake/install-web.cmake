@@ -31,6 +31,11 @@ endforeach()
 list(APPEND site_sources ${modules}/@xterm/xterm/lib/xterm.js ${modules}/@xterm/xterm/css/xterm.css
      ${PROJECT_SOURCE_DIR}/word.txt ${PROJECT_SOURCE_DIR}/share/icons/hicolor/scalable/apps/viselica.svg)
 list(APPEND site_files xterm.js xterm.css word.txt viselica.svg viselica.js viselica.wasm)
+# The manifest's screenshots, for the install dialog alone: neither kept
+# for offline play nor compressed (node tools/web-screenshot.mjs --manifest
+# takes them from a real run).
+list(APPEND site_sources ${page_dir}/screenshot-narrow.jpg ${page_dir}/screenshot-wide.jpg)
+
 # The home-screen icon of iOS, drawn from the SVG (Python's standard library alone).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(svg ${PROJECT_SOURCE_DIR}/share/icons/hicolor/scalable/apps/viselica.svg)

@@ -11,9 +11,8 @@ import { listen } from './keys.js';
 import { chooseList, dropList, fallBack, firstList, keepList, wordPromise } from './lists.js';
 import { $, notice } from './notice.js';
 import { api, isEnded, listChanged, playAgain, start, started, watch } from './program.js';
-import { speak } from './speech.js';
+import { say, speak } from './speech.js';
 import { fit, makeTerminal, screenFont } from './terminal.js';
-import { track, watchUpdates } from './update.js';
 
 // The player's own list, from the next game on; a link that failed and
 // waits for a list has its first game now.
@@ -87,16 +86,31 @@ function controls(terminal) {
 async function main() {
   listen(playAgain);
   buildKeyboard();
+  const frame = new Promise((resolve) => watch(resolve));
+  watch(say);
   const link = new URLSearchParams(location.search).get('words');
   const font = document.fonts.load(`16px ${screenFont}`).catch(() => undefined);
-  // The game starts while the terminal is made; its first frame waits for it.
-  if (await firstList(link, window.viselicaBoot.words)) start();
+  // The game is made while the list in play is read and the terminal is
+  // made; its first frame waits for the terminal. A list by link is
+  // awaited first, since one that fails starts no game.
+  const listed = firstList(link, window.viselicaBoot.words);
+  if (link) listed.then((ok) => { if (ok) start(); });
+  else start(listed);
   await font;
   const terminal = makeTerminal();
   api.terminal = terminal;
   controls(terminal);
-  watch(track);
-  watchUpdates();
+  // The watch for a new build, once the terminal has drawn the first board
+  // (or a while after the load, where none comes): the worker's install
+  // fetches every file of the site, which would compete with the first
+  // board for the network and the main thread.
+  const drawn = frame.then(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+  const late = new Promise((resolve) => {
+    if (document.readyState === 'complete') setTimeout(resolve, 3000);
+    else window.addEventListener('load', () => setTimeout(resolve, 3000), { once: true });
+  });
+  Promise.race([drawn, late]).then(() => import('./update.js'))
+    .then((m) => m.watchUpdates(), (e) => console.warn('update.js', e));
   wordPromise();
 }
 

@@ -14,7 +14,6 @@ import { offerFallback, playing, putList } from './lists.js';
 import { $, notice } from './notice.js';
 import * as keys from './keys.js';
 import * as screens from './screens.js';
-import { say } from './speech.js';
 import { focus, reset, show } from './terminal.js';
 
 const boot = window.viselicaBoot;
@@ -64,7 +63,9 @@ function finished(run, status) {
   for (const fn of watchers) fn([{ kind: 'exit' }]);
 }
 
-export async function start() {
+// A new run; `listed`, where given, settles once the list in play is known:
+// the program is made meanwhile, and only its start waits for it.
+export async function start(listed = null) {
   const run = ++runs;
   ended = false;
   told = false;
@@ -92,7 +93,8 @@ export async function start() {
   }
   const module = {
     instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+      Promise.all([WebAssembly.instantiate(wasm, imports), listed])
+        .then(([instance]) => receive(instance, wasm));
       return {};
     },
     preRun: [(m) => {
@@ -108,7 +110,6 @@ export async function start() {
       show(text);
       const events = screens.frame(text);
       mark(events);
-      say(events);
       for (const fn of watchers) fn(events);
     },
     // The game knows the list as word.txt; the player, by its own name.

@@ -14,6 +14,9 @@ let told = false;    // its events are given
 let last = null;     // the kind of the last screen read: 'board', 'end'
 let turn = null;     // the board whose key was echoed: { key, attempts }
 
+// The kind of the last screen read: 'board', 'end', or null.
+export const lastKind = () => last;
+
 // A run starts afresh.
 export function reset() {
   screen = '';

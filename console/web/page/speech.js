@@ -60,8 +60,9 @@ let previous = '';
 
 // A frame's events, said as one line, so that none cuts off another.
 export function say(events) {
-  if (!on || !events.length) return;
+  if (!on) return;
   let text = events.map(line).filter(Boolean).join(' ');
+  if (!text) return;
   // The same line again (a key pressed twice) is still heard.
   if (text === previous) text += '\u00a0';
   previous = text;

@@ -4,6 +4,8 @@
 // or once the program has ended), and any next load opens it anyway.
 
 import { $ } from './notice.js';
+import { isEnded, watch } from './program.js';
+import { lastKind } from './screens.js';
 
 let fresh = false;     // a new build is kept, the page still runs the old one
 let between = false;   // no game in progress
@@ -28,7 +30,7 @@ function check() {
 }
 
 // A frame's events, or the end of a run.
-export function track(events) {
+function track(events) {
   for (const event of events) {
     if (event.kind === 'end' || event.kind === 'exit') between = true;
     else if (event.kind === 'game' || event.kind === 'turn') between = false;
@@ -37,8 +39,12 @@ export function track(events) {
   show();
 }
 
+// Fetched and called once the first board is drawn (page.js).
 export function watchUpdates() {
   if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
+  between = isEnded() || lastKind() === 'end';
+  watch(track);
+  $('update-button').addEventListener('click', () => location.reload());
   const earlier = navigator.serviceWorker.controller;
   // A page under no worker yet gets its first one: that is no new build.
   navigator.serviceWorker.addEventListener('controllerchange', () => {
@@ -51,5 +57,4 @@ export function watchUpdates() {
     checked = Date.now();
   }).catch((e) => console.warn('service worker', e));
   document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'visible') check(); });
-  $('update-button').addEventListener('click', () => location.reload());
 }
