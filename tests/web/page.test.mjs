@@ -278,6 +278,8 @@ describe('the page', () => {
     await page.reload();
     await h.waitForKeyWait(page, 0);
     assert.equal(await page.isChecked('#reader'), true);
+    assert.equal(await page.textContent('#speech'), 'Новая игра. Слово из 5 букв: звёздочка, звёздочка, ' +
+      'звёздочка, звёздочка, звёздочка. Осталось попыток: 10.');
     await h.press(page, 'ш');
     await h.until(page, () => document.getElementById('speech').textContent ===
       'ш — есть. Слово: звёздочка, звёздочка, ш, звёздочка, звёздочка. Осталось попыток: 10.');

@@ -87,6 +87,8 @@ async function main() {
   listen(playAgain);
   buildKeyboard();
   const frame = new Promise((resolve) => watch(resolve));
+  // Said from the first board on, which may come before the controls are set.
+  speak(localStorage.getItem('viselica-reader') === '1');
   watch(say);
   const link = new URLSearchParams(location.search).get('words');
   const font = document.fonts.load(`16px ${screenFont}`).catch(() => undefined);
