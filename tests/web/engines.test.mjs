@@ -23,6 +23,7 @@ describe(`the page in ${engine}`, () => {
       '/lists/koshka.txt': h.toCp866('кошка\n'),
       '/lists/long.txt': h.toCp866(`${'д'.repeat(30)}\n`),
       '/lists/missing.txt': 404,
+      '/lists/empty.txt': '',
     });
     browser = await h.launchEngine(engine);
   });
@@ -85,15 +86,41 @@ describe(`the page in ${engine}`, () => {
     await page.close();
   });
 
-  test('a list by link that fails is told, and the button plays on the built-in list', async () => {
-    const page = await browser.open(`${server.url}?words=/lists/missing.txt`, { board: false });
-    await page.until(() => !document.getElementById('fallback').hidden);
-    assert.match(await page.evaluate(() => document.getElementById('notice').textContent),
-      /\/lists\/missing\.txt: сервер вернул ошибку 404\.$/);
-    await page.evaluate(() => document.getElementById('fallback-button').click());
-    await page.until(() => window.viselica.output.length > 0);
-    assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/);
-    assert.equal(await page.evaluate(() => document.getElementById('list-name').textContent), 'Список: встроенный.');
+  for (const [what, list, told] of [
+    ['that fails', 'missing.txt', /\/lists\/missing\.txt: сервер вернул ошибку 404\.$/],
+    ['with no word', 'empty.txt', /в файле \/lists\/empty\.txt нет ни одного слова/],
+  ]) {
+    test(`a list by link ${what} is told, and the button plays on the built-in list`, async () => {
+      const page = await browser.open(`${server.url}?words=/lists/${list}`, { board: false });
+      await page.until(() => !document.getElementById('fallback').hidden);
+      assert.match(await page.evaluate(() => document.getElementById('notice').textContent), told);
+      await page.evaluate(() => document.getElementById('fallback-button').click());
+      await page.until(() => window.viselica.output.length > 0 && window.viselica.exitStatus === null);
+      assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/);
+      assert.equal(await page.evaluate(() => document.getElementById('list-name').textContent), 'Список: встроенный.');
+      await page.close();
+    });
+  }
+
+  test('at 320x568 with the on-screen keyboard, every key is 24 px or more each way, all in view with the board', async () => {
+    const page = await browser.open(`${server.url}?words=/lists/koshka.txt`, { width: 320, height: 568 });
+    const m = await page.evaluate(async () => {
+      if (getComputedStyle(document.getElementById('keyboard')).display === 'none') document.getElementById('show-keyboard').click();
+      await new Promise((done) => window.viselica.terminal.write('', done));
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      const keys = [...document.querySelectorAll('#keyboard button')].map((b) => b.getBoundingClientRect());
+      const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
+      return {
+        narrowest: Math.min(...keys.map((r) => r.width)), lowest: Math.min(...keys.map((r) => r.height)),
+        bottom: Math.max(...keys.map((r) => r.bottom)), right: Math.max(...keys.map((r) => r.right)),
+        boardBottom: screen.top + screen.height * 12 / window.viselica.terminal.rows, innerWidth, innerHeight,
+      };
+    });
+    assert.equal(m.innerWidth, 320);
+    assert.ok(m.narrowest >= 24, `a key ${m.narrowest} px wide`);
+    assert.ok(m.lowest >= 24, `a key ${m.lowest} px high`);
+    assert.ok(m.bottom <= m.innerHeight && m.right <= m.innerWidth, `keys to ${m.right}x${m.bottom}`);
+    assert.ok(m.boardBottom <= m.innerHeight, `the board to ${m.boardBottom}`);
     await page.close();
   });
 

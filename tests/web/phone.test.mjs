@@ -2,10 +2,9 @@
 // compose as a phone's keyboard does and ask for the app's id: a drag from
 // a key takes no guess and taps take one each, a composition gives its
 // letters as they are typed and a committed suggestion nothing, the page
-// without WebAssembly, the manifest's id under a sub-path, a 320x568 phone's
-// keys, a list by link without words, the board kept above the system's
-// keyboard, the help's word on keeping a list, and a new build offered
-// between games, never under one.
+// without WebAssembly, the manifest's id under a sub-path, the board kept
+// above the system's keyboard, the help's word on keeping a list, and a new
+// build offered between games, never under one.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -31,7 +30,7 @@ const centre = (page, selector) => page.evaluate((s) => {
 describe('the page on a phone', () => {
   let server, browser;
   before(async () => {
-    server = await h.serve({ '/lists/koshka.txt': koshka, '/lists/empty.txt': '' });
+    server = await h.serve({ '/lists/koshka.txt': koshka });
     browser = await h.launch();
   });
   after(async () => {
@@ -135,42 +134,6 @@ describe('the page on a phone', () => {
     const cdp = await context.newCDPSession(page);
     const { appId } = await cdp.send('Page.getAppId');
     assert.equal(appId, server.url);
-    await context.close();
-  });
-
-  test('on a 320x568 phone every key is 24 px or more each way, all in view with the board', async () => {
-    const context = await browser.newContext({ ...phone, viewport: { width: 320, height: 568 } });
-    const page = await h.open(context, `${server.url}?words=/lists/koshka.txt`);
-    const m = await page.evaluate(async () => {
-      await new Promise((done) => window.viselica.terminal.write('', done));
-      const keys = [...document.querySelectorAll('#keyboard button')].map((b) => b.getBoundingClientRect());
-      const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
-      return {
-        narrowest: Math.min(...keys.map((r) => r.width)), lowest: Math.min(...keys.map((r) => r.height)),
-        bottom: Math.max(...keys.map((r) => r.bottom)), right: Math.max(...keys.map((r) => r.right)),
-        boardBottom: screen.top + screen.height * 12 / window.viselica.terminal.rows,
-        innerWidth, innerHeight,
-      };
-    });
-    assert.ok(m.narrowest >= 24, `a key ${m.narrowest} px wide`);
-    assert.ok(m.lowest >= 24, `a key ${m.lowest} px high`);
-    assert.ok(m.bottom <= m.innerHeight && m.right <= m.innerWidth, `keys to ${m.right}x${m.bottom}`);
-    assert.ok(m.boardBottom <= m.innerHeight, `the board to ${m.boardBottom}`);
-    await context.close();
-  });
-
-  test('a list by link with no word offers the built-in list', async () => {
-    const context = await browser.newContext();
-    const page = await context.newPage();
-    await page.goto(`${server.url}?words=/lists/empty.txt`);
-    await h.until(page, () => window.viselica.exitStatus !== null);
-    assert.match(await page.textContent('#notice'), /нет ни одного слова/);
-    assert.equal(await page.textContent('#fallback-button'), 'Играть со встроенным списком');
-    await page.click('#fallback-button');
-    await h.until(page, () => window.viselica.exitStatus === null && window.viselica.output.length > 0);
-    assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/);
-    assert.equal(await page.isVisible('#fallback'), false);
-    assert.match(await page.textContent('#list-name'), /встроенный/);
     await context.close();
   });
 
