@@ -19,7 +19,7 @@ endforeach()
 # Copied as they are: the page's own files, then the terminal's.
 # page.js is the page's module, over the others of its folder.
 set(page_files index.html viselica.css boot.js
-    page.js notice.js terminal.js keys.js keyboard.js lists.js program.js screens.js speech.js
+    page.js terminal.js keys.js keyboard.js lists.js program.js screens.js
     update.js
     dejavu-mono.woff2 LICENSE-DejaVu.txt manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png)
 set(site_sources)

@@ -2,9 +2,8 @@
 // the key event a hardware keyboard's would, and shows whether this game
 // has tried its letter.
 
-import { $ } from './notice.js';
 import { send } from './keys.js';
-import { fit, focus, theTerminal } from './terminal.js';
+import { $, fit, focus, theTerminal } from './terminal.js';
 
 const layout = [
   [['1', 'Digit1'], ['2', 'Digit2'], ['3', 'Digit3']],

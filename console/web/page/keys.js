@@ -2,8 +2,7 @@
 // an input method or a phone's own keyboard, packed for the game and queued
 // until its key wait takes them.
 
-import { $ } from './notice.js';
-import { clearInput, focus } from './terminal.js';
+import { $, clearInput, focus } from './terminal.js';
 
 // Key events packed for the game as "mods<TAB>code<TAB>key".
 const shift = 1, alt = 2, ctrl = 4, altgr = 16, pasted = 32;

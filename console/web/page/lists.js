@@ -1,7 +1,7 @@
 // The word lists: the one this and the next runs play as word.txt, the
 // player's own that the browser keeps (IndexedDB), and one given by link.
 
-import { $, notice } from './notice.js';
+import { $, notice } from './terminal.js';
 
 // The list this and the next runs play as word.txt; null for the sample.
 // `own` for the player's own list, which the browser keeps; a list given

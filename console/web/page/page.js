@@ -1,18 +1,19 @@
 // The page around the game: its start, and the controls beside the terminal.
-// The modules, each a job: notice.js (the page's line), terminal.js (the
-// terminal and its size), keys.js (the keys the game reads), keyboard.js
-// (the on-screen keyboard), lists.js (the word lists), program.js (the runs
-// of the game, window.viselica).
+// The modules, each a job: terminal.js (the terminal, its size, the page's
+// line under it), keys.js (the keys the game reads), keyboard.js (the
+// on-screen keyboard and its marks), lists.js (the word lists), program.js
+// (the runs of the game, window.viselica), screens.js (what the game's
+// screens say, and what a screen reader hears of them), update.js (a new
+// build noticed, fetched once the first board is drawn).
 
 import {
   buildKeyboard, keepBoardInView, keyboardShown, showKeyboard, showMarks, syncKeyboard,
 } from './keyboard.js';
 import { listen } from './keys.js';
 import { chooseList, dropList, fallBack, firstList, keepList, wordPromise } from './lists.js';
-import { $, notice } from './notice.js';
 import { api, isEnded, listChanged, playAgain, start, started, watch } from './program.js';
-import { say, speak } from './speech.js';
-import { fit, makeTerminal, screenFont } from './terminal.js';
+import { say, speak } from './screens.js';
+import { $, fit, makeTerminal, notice, screenFont } from './terminal.js';
 
 // The player's own list, from the next game on; a link that failed and
 // waits for a list has its first game now.

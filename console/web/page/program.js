@@ -11,10 +11,9 @@
 
 import { clearMarks, mark } from './keyboard.js';
 import { offerFallback, playing, putList } from './lists.js';
-import { $, notice } from './notice.js';
 import * as keys from './keys.js';
 import * as screens from './screens.js';
-import { focus, reset, show } from './terminal.js';
+import { $, focus, notice, reset, show } from './terminal.js';
 
 const boot = window.viselicaBoot;
 const decoder = new TextDecoder('ibm866');

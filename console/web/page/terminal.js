@@ -1,7 +1,15 @@
-// The terminal the game draws in: its size in cells, as the game's frames
-// need it, and in pixels, as the CSS gives the room.
+// The screen: the terminal the game draws in, its size in cells, as the
+// game's frames need it, and in pixels, as the CSS gives the room; and the
+// page's own line under it, for what the page or the game has to tell
+// besides the board. Also the one way this page finds its elements.
 
-import { $ } from './notice.js';
+export const $ = (id) => document.getElementById(id);
+
+export function notice(text) {
+  const line = $('notice');
+  line.textContent = text;
+  line.hidden = !text;
+}
 
 // The terminal's size: what the frames so far need, 40 by 13 at first (the
 // board of a word up to 21 letters), up to the 80 by 25 of a console. A

@@ -3,7 +3,7 @@
 // under a game: it offers the new version between games (the end screen,
 // or once the program has ended), and any next load opens it anyway.
 
-import { $ } from './notice.js';
+import { $ } from './terminal.js';
 import { isEnded, watch } from './program.js';
 import { lastKind } from './screens.js';
 
