@@ -19,7 +19,8 @@ endforeach()
 # Copied as they are: the page's own files, then the terminal's.
 # page.js is the page's module, over the others of its folder.
 set(page_files index.html viselica.css boot.js
-    page.js notice.js terminal.js keys.js keyboard.js lists.js program.js
+    page.js terminal.js keys.js keyboard.js lists.js program.js screens.js
+    update.js
     dejavu-mono.woff2 LICENSE-DejaVu.txt manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png)
 set(site_sources)
 set(site_files)
@@ -30,6 +31,21 @@ endforeach()
 list(APPEND site_sources ${modules}/@xterm/xterm/lib/xterm.js ${modules}/@xterm/xterm/css/xterm.css
      ${PROJECT_SOURCE_DIR}/word.txt ${PROJECT_SOURCE_DIR}/share/icons/hicolor/scalable/apps/viselica.svg)
 list(APPEND site_files xterm.js xterm.css word.txt viselica.svg viselica.js viselica.wasm)
+# The manifest's screenshots, for the install dialog alone: neither kept
+# for offline play nor compressed (node tools/web-screenshot.mjs --manifest
+# takes them from a real run).
+list(APPEND site_sources ${page_dir}/screenshot-narrow.jpg ${page_dir}/screenshot-wide.jpg)
+
+# The home-screen icon of iOS, drawn from the SVG (Python's standard library alone).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(svg ${PROJECT_SOURCE_DIR}/share/icons/hicolor/scalable/apps/viselica.svg)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/apple-touch-icon.png
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/icon.py --apple ${PROJECT_BINARY_DIR}/apple-touch-icon.png
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/icon.py ${svg}
+  COMMENT "The home-screen icon, 180 pixels"
+  VERBATIM)
+list(APPEND site_sources ${PROJECT_BINARY_DIR}/apple-touch-icon.png)
+list(APPEND site_files apple-touch-icon.png)
 # Those that compress: all but the font and the pictures, which are compressed already.
 set(compressed ${site_files})
 list(FILTER compressed EXCLUDE REGEX "[.](woff2|png)$")

@@ -9,6 +9,11 @@
                                      192 and 512 pixels, and a maskable 512 (the
                                      tile's colour to the edges, the drawing in
                                      the middle 80%, where every mask keeps it)
+    python3 tools/icon.py --apple F  writes the home-screen icon of iOS to F (the web
+                                     build does): 180 pixels, opaque, the tile's
+                                     colour to the edges, since iOS rounds the
+                                     corners itself and fills what is transparent
+                                     with black
 
 The SVG holds only rect (with rx), line (round caps) and circle, filled or
 stroked in #rrggbb colours, in a viewBox from 0 0: this draws them in order,
@@ -89,6 +94,11 @@ def maskable(side, drawn):
     return [(lambda px, py: True, drawn[0][1])] + moved
 
 
+def opaque(drawn):
+    """The shapes over the first shape's colour to the edges."""
+    return [(lambda px, py: True, drawn[0][1])] + drawn[1:]
+
+
 def pixels(side, size, drawn):
     """RGBA rows of the icon at `size` pixels."""
     scale = side / size
@@ -140,6 +150,11 @@ def main():
         size = int(sys.argv[2])
         with open(sys.argv[3], "wb") as f:
             f.write(png(size, pixels(side, size, drawn)))
+        return 0
+    if sys.argv[1:2] == ["--apple"]:
+        side, drawn = shapes(svg_text)
+        with open(sys.argv[2], "wb") as f:
+            f.write(png(180, pixels(side, 180, opaque(drawn))))
         return 0
     if sys.argv[1:2] == ["--web"]:
         side, drawn = shapes(svg_text)

@@ -23,6 +23,7 @@ describe(`the page in ${engine}`, () => {
       '/lists/koshka.txt': h.toCp866('кошка\n'),
       '/lists/long.txt': h.toCp866(`${'д'.repeat(30)}\n`),
       '/lists/missing.txt': 404,
+      '/lists/empty.txt': '',
     });
     browser = await h.launchEngine(engine);
   });
@@ -85,15 +86,41 @@ describe(`the page in ${engine}`, () => {
     await page.close();
   });
 
-  test('a list by link that fails is told, and the button plays on the built-in list', async () => {
-    const page = await browser.open(`${server.url}?words=/lists/missing.txt`, { board: false });
-    await page.until(() => !document.getElementById('fallback').hidden);
-    assert.match(await page.evaluate(() => document.getElementById('notice').textContent),
-      /\/lists\/missing\.txt: сервер вернул ошибку 404\.$/);
-    await page.evaluate(() => document.getElementById('fallback-button').click());
-    await page.until(() => window.viselica.output.length > 0);
-    assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/);
-    assert.equal(await page.evaluate(() => document.getElementById('list-name').textContent), 'Список: встроенный.');
+  for (const [what, list, told] of [
+    ['that fails', 'missing.txt', /\/lists\/missing\.txt: сервер вернул ошибку 404\.$/],
+    ['with no word', 'empty.txt', /в файле \/lists\/empty\.txt нет ни одного слова/],
+  ]) {
+    test(`a list by link ${what} is told, and the button plays on the built-in list`, async () => {
+      const page = await browser.open(`${server.url}?words=/lists/${list}`, { board: false });
+      await page.until(() => !document.getElementById('fallback').hidden);
+      assert.match(await page.evaluate(() => document.getElementById('notice').textContent), told);
+      await page.evaluate(() => document.getElementById('fallback-button').click());
+      await page.until(() => window.viselica.output.length > 0 && window.viselica.exitStatus === null);
+      assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/);
+      assert.equal(await page.evaluate(() => document.getElementById('list-name').textContent), 'Список: встроенный.');
+      await page.close();
+    });
+  }
+
+  test('at 320x568 with the on-screen keyboard, every key is 24 px or more each way, all in view with the board', async () => {
+    const page = await browser.open(`${server.url}?words=/lists/koshka.txt`, { width: 320, height: 568 });
+    const m = await page.evaluate(async () => {
+      if (getComputedStyle(document.getElementById('keyboard')).display === 'none') document.getElementById('show-keyboard').click();
+      await new Promise((done) => window.viselica.terminal.write('', done));
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      const keys = [...document.querySelectorAll('#keyboard button')].map((b) => b.getBoundingClientRect());
+      const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
+      return {
+        narrowest: Math.min(...keys.map((r) => r.width)), lowest: Math.min(...keys.map((r) => r.height)),
+        bottom: Math.max(...keys.map((r) => r.bottom)), right: Math.max(...keys.map((r) => r.right)),
+        boardBottom: screen.top + screen.height * 12 / window.viselica.terminal.rows, innerWidth, innerHeight,
+      };
+    });
+    assert.equal(m.innerWidth, 320);
+    assert.ok(m.narrowest >= 24, `a key ${m.narrowest} px wide`);
+    assert.ok(m.lowest >= 24, `a key ${m.lowest} px high`);
+    assert.ok(m.bottom <= m.innerHeight && m.right <= m.innerWidth, `keys to ${m.right}x${m.bottom}`);
+    assert.ok(m.boardBottom <= m.innerHeight, `the board to ${m.boardBottom}`);
     await page.close();
   });
 
@@ -113,6 +140,56 @@ describe(`the page in ${engine}`, () => {
     assert.match(await page.evaluate(() => document.getElementById('notice').textContent),
       /Сохранённый в браузере список слов оказался повреждён и удалён/);
     assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/);
+    assert.deepEqual(await page.problems, []);
+    await page.close();
+  });
+
+  test('the on-screen keys: a click enters its letter, the keys tried are marked till the next game, ' +
+    'and the screen reader mode says each key in one Russian line', async () => {
+    const page = await browser.open(`${server.url}?words=/lists/koshka.txt`, { width: 390, height: 844 });
+    // Each step: the key clicked (as switch access or a reader presses it), then
+    // the marks and the spoken line once its board is in.
+    const step = (key) => page.evaluate(async (k) => {
+      const n = window.viselica.output.length;
+      document.querySelector(`#keyboard button[data-key="${k}"]`).click();
+      for (let i = 0; i < 400 && window.viselica.output.length === n; i++) await new Promise((r) => setTimeout(r, 25));
+      const marks = {};
+      for (const b of document.querySelectorAll('#keyboard button.hit, #keyboard button.miss'))
+        marks[b.dataset.key] = `${b.className} ${b.getAttribute('aria-description')}`;
+      return { marks, said: document.getElementById('speech').textContent };
+    }, key);
+    await page.evaluate(() => {
+      document.getElementById('show-keyboard').click();
+      document.getElementById('reader').click();
+    });
+    const hit = await step('к');
+    assert.deepEqual(hit.marks, { к: 'hit есть в слове' });
+    assert.equal(hit.said, 'к — есть. Слово: к, звёздочка, звёздочка, к, звёздочка. Осталось попыток: 10.');
+    const miss = await step('ы');
+    assert.deepEqual(miss.marks, { к: 'hit есть в слове', ы: 'miss нет в слове' });
+    assert.equal(miss.said, 'ы — нет. Слово: к, звёздочка, звёздочка, к, звёздочка. Осталось попыток: 9.');
+    for (const k of 'ош') await step(k);
+    const won = await step('а');
+    assert.match(won.said, /^а — есть\. Слово: к, о, ш, к, а\. Вы выиграли\. Выберите действие: 1 — Новая игра \(10 попыток\)\. 2 — Продолжение игры \(9 попыток\)\. 3 — Выход из программы\.$/);
+    assert.doesNotMatch(hit.said + miss.said + won.said, /[\u2500-\u257f]/, 'box drawing read out');
+    // The next game (2: a new word) starts with no key marked.
+    const next = await step('2');
+    assert.deepEqual(next.marks, {});
+    assert.match(next.said, /^Новая игра\. Слово из 5 букв: звёздочка, звёздочка, звёздочка, звёздочка, звёздочка\. Осталось попыток: 9\.$/);
+    // The terminal's own announcement of the whole screen stays off; its input has a Russian name.
+    assert.deepEqual(await page.evaluate(() => ({
+      assertive: document.querySelectorAll('[aria-live="assertive"]').length,
+      polite: document.getElementById('speech').getAttribute('aria-live'),
+      name: window.viselica.terminal.textarea.getAttribute('aria-label'),
+    })), { assertive: 0, polite: 'polite', name: 'Клавиатура игры' });
+    // The marks turned off in the help: none shown, none told.
+    const plain = await page.evaluate(() => {
+      document.getElementById('marks').click();
+      return document.querySelectorAll('#keyboard .hit, #keyboard .miss, #keyboard [aria-description]').length;
+    });
+    await step('к');
+    assert.equal(plain, 0);
+    assert.deepEqual((await step('ы')).marks, {});
     assert.deepEqual(await page.problems, []);
     await page.close();
   });

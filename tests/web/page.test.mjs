@@ -273,15 +273,25 @@ describe('the page', () => {
     }
   });
 
-  test('the screen reader mode is switched on from the page', async () => {
+  test('the screen reader mode is switched on from the page and kept', async () => {
     const context = await browser.newContext();
-    const page = await h.open(context, server.url);
+    const page = await h.open(context, `${server.url}?words=/lists/koshka.txt`);
     await page.check('#reader');
-    await h.until(page, () => window.viselica.terminal.options.screenReaderMode === true &&
-      document.querySelector('.xterm-accessibility-tree') !== null);
     await page.reload();
     await h.waitForKeyWait(page, 0);
-    assert.equal(await page.evaluate(() => window.viselica.terminal.options.screenReaderMode), true);
+    assert.equal(await page.isChecked('#reader'), true);
+    assert.equal(await page.textContent('#speech'), 'Новая игра. Слово из 5 букв: звёздочка, звёздочка, ' +
+      'звёздочка, звёздочка, звёздочка. Осталось попыток: 10.');
+    await h.press(page, 'ш');
+    await h.until(page, () => document.getElementById('speech').textContent ===
+      'ш — есть. Слово: звёздочка, звёздочка, ш, звёздочка, звёздочка. Осталось попыток: 10.');
+    // Chromium's accessibility tree: the input named in Russian, no gallows in it.
+    const cdp = await context.newCDPSession(page);
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const heard = nodes.filter((n) => !n.ignored).map((n) => `${n.name?.value ?? ''} ${n.value?.value ?? ''}`).join('\n');
+    assert.doesNotMatch(heard, /[\u2500-\u257f]/);
+    assert.match(heard, /Клавиатура игры/);
+    assert.match(heard, /ш — есть/);
     await context.close();
   });
 

@@ -32,17 +32,25 @@ function fetchRaw(url, encoding) {
 describe('the site', () => {
   test('the service worker keeps the page\'s files, its modules, the manifest and its icons', () => {
     const manifest = JSON.parse(readFileSync(join(site, 'manifest.webmanifest'), 'utf8'));
-    // Every module the page imports, and each one's own imports.
-    const modules = ['page.js'];
-    for (let i = 0; i < modules.length; i++) {
-      for (const [, name] of readFileSync(join(site, modules[i]), 'utf8').matchAll(/^import .* from '\.\/(.*)';$/gm))
-        if (!modules.includes(name)) modules.push(name);
+    // Every module the page imports, and each one's own imports; those it
+    // imports later (import()), after the first board.
+    const modules = [];
+    const later = [];
+    const queue = [['page.js', modules]];
+    while (queue.length) {
+      const [file, list] = queue.shift();
+      if (modules.includes(file) || later.includes(file)) continue;
+      list.push(file);
+      const text = readFileSync(join(site, file), 'utf8');
+      for (const [, name] of text.matchAll(/^import [^(;]* from '\.\/(.*)';$/gm)) queue.push([name, modules]);
+      for (const [, name] of text.matchAll(/import\('\.\/(.*?)'\)/g)) queue.push([name, later]);
     }
-    assert.ok(modules.length > 1, modules);
-    // ... and the page fetches them all at once, not import by import.
+    assert.ok(modules.length > 1 && later.length > 0, `${modules} ${later}`);
+    // ... and the page fetches the first all at once, not import by import.
     const preloaded = [...readFileSync(join(site, 'index.html'), 'utf8')
-      .matchAll(/<link rel="modulepreload" href="(.*?)">/g)].map((m) => m[1]);
+      .matchAll(/<link rel="modulepreload" href="(.*?)"/g)].map((m) => m[1]);
     assert.deepEqual(preloaded.sort(), modules.filter((m) => m !== 'page.js').sort());
+    modules.push(...later);
     for (const file of ['index.html', 'boot.js', ...modules, 'viselica.js', 'viselica.wasm', 'xterm.js',
       'xterm.css', 'viselica.css', 'word.txt', 'dejavu-mono.woff2', 'manifest.webmanifest',
       ...manifest.icons.map((i) => i.src)]) {
@@ -55,6 +63,21 @@ describe('the site', () => {
     const sha256 = (file) => createHash('sha256').update(readFileSync(join(site, file))).digest('hex');
     for (const file of kept) assert.equal(digests[file], sha256(file), file);
     assert.equal(digests['./'], sha256('index.html'));
+  });
+
+  test('the manifest\'s two screenshots, a phone\'s and a desktop\'s, of the sizes it gives', () => {
+    const manifest = JSON.parse(readFileSync(join(site, 'manifest.webmanifest'), 'utf8'));
+    // A JPEG's size, from its start-of-frame segment.
+    const size = (bytes) => {
+      for (let at = 2; at < bytes.length;) {
+        const marker = bytes[at + 1];
+        if (marker >= 0xc0 && marker <= 0xc3) return `${bytes.readUInt16BE(at + 7)}x${bytes.readUInt16BE(at + 5)}`;
+        at += 2 + bytes.readUInt16BE(at + 2);
+      }
+      return null;
+    };
+    const shots = manifest.screenshots.map((s) => [s.form_factor, s.sizes, size(readFileSync(join(site, s.src)))]);
+    assert.deepEqual(shots, [['narrow', '390x844', '390x844'], ['wide', '1280x800', '1280x800']]);
   });
 
   test('a .gz and a .br beside every file that compresses, the same bytes unpacked', () => {

@@ -87,3 +87,5 @@ window.viselicaBoot = {
     return words;
   })(new URLSearchParams(location.search).get('words')),
 };
+// A failure (no WebAssembly in this browser, or none allowed) is told when the page gets to it.
+window.viselicaBoot.wasm.catch(() => {});

@@ -2,8 +2,7 @@
 // an input method or a phone's own keyboard, packed for the game and queued
 // until its key wait takes them.
 
-import { $ } from './notice.js';
-import { clearInput, focus } from './terminal.js';
+import { $, clearInput, focus } from './terminal.js';
 
 // Key events packed for the game as "mods<TAB>code<TAB>key".
 const shift = 1, alt = 2, ctrl = 4, altgr = 16, pasted = 32;
@@ -49,13 +48,48 @@ function forPage(target) {
   return /^(INPUT|BUTTON|SELECT|TEXTAREA|A|LABEL)$/.test(target.tagName);
 }
 
-// The text of an input method or of a phone's own keyboard, whose key
-// events tell no key (229): taken here, before xterm.js, whose own way
-// with it (a diff of its input field) could give a key twice.
-function typed(e, text) {
+// The text of a phone's own keyboard or of an input method, whose key
+// events tell no key (229), is taken here, before xterm.js, whose own way
+// with it (a diff of its input field) could give a key twice. Only what the
+// player types counts, a letter at a time, as it appears: a composition's
+// each new character; never what the keyboard writes by itself — a
+// suggestion or correction it commits, the commit of its composed word, the
+// space it adds after a suggestion. The input field is emptied after every
+// letter, so that the keyboard has no word to build on or to correct.
+// The last composition's text: emptying the field ends the composition,
+// and a keyboard that still builds on its word starts the next one with it.
+let composed = '';
+let fresh = false;        // no text yet in the composition begun
+let suggested = false;    // the keyboard has just committed a word of its own
+
+const one = (text) => text !== '' && [...text].length === 1;
+
+function take(text) {
+  send(`${pasted}\t\t${text}`);
+}
+
+function typed(e) {
   if (forPage(e.target)) return;
   e.stopPropagation();
-  if (text) send(`${pasted}\t\t${text}`);
+  const text = e.data || '';
+  switch (e.inputType) {
+    case 'insertCompositionText':
+      // One more letter on the word so far, or a new word's first letter.
+      if (text.startsWith(composed) && one(text.slice(composed.length))) take(text.slice(composed.length));
+      else if (fresh && one(text)) take(text);
+      composed = text;
+      fresh = false;
+      break;
+    case 'insertText':
+      // A letter typed; more at once is the keyboard's (a suggestion taken,
+      // a word swiped), as is the space it puts after a word it committed.
+      if (one(text) && !(suggested && text === ' ')) take(text);
+      composed = '';
+      suggested = false;
+      break;
+    default:  // a paste comes by its own event; the rest is the keyboard's own
+      return;
+  }
   clearInput();
 }
 
@@ -64,7 +98,7 @@ export function listen(again) {
   // In the capture phase, before xterm.js turns the key into bytes of its own.
   window.addEventListener('keydown', (e) => {
     if (forPage(e.target)) return;
-    if (e.isComposing || e.keyCode === 229) return;  // an input method's text comes whole
+    if (e.isComposing || e.keyCode === 229) return;  // its text comes as input, below
     if (closed) {
       if (e.key === 'Enter') {
         e.preventDefault();
@@ -94,11 +128,22 @@ export function listen(again) {
   }, true);
 
   window.addEventListener('input', (e) => {
-    if (e.inputType === 'insertText') typed(e, e.data);
-    else if (e.inputType === 'insertFromPaste') typed(e, '');  // the paste event gave it
-    else if (!forPage(e.target)) e.stopPropagation();  // a composition: its end brings the text
+    if (forPage(e.target)) return;
+    typed(e);
+    if (e.inputType === 'insertFromPaste') clearInput();  // the paste event gave it
   }, true);
-  window.addEventListener('compositionstart', (e) => { if (!forPage(e.target)) e.stopPropagation(); }, true);
+  window.addEventListener('compositionstart', (e) => {
+    if (forPage(e.target)) return;
+    e.stopPropagation();
+    fresh = true;
+  }, true);
   window.addEventListener('compositionupdate', (e) => { if (!forPage(e.target)) e.stopPropagation(); }, true);
-  window.addEventListener('compositionend', (e) => typed(e, e.data), true);
+  // The composition's commit takes nothing: its letters were taken as they
+  // came, and any others are the keyboard's.
+  window.addEventListener('compositionend', (e) => {
+    if (forPage(e.target)) return;
+    e.stopPropagation();
+    suggested = !fresh && (e.data || '') !== composed;
+    clearInput();
+  }, true);
 }

@@ -1,7 +1,7 @@
 // The word lists: the one this and the next runs play as word.txt, the
 // player's own that the browser keeps (IndexedDB), and one given by link.
 
-import { $, notice } from './notice.js';
+import { $, notice } from './terminal.js';
 
 // The list this and the next runs play as word.txt; null for the sample.
 // `own` for the player's own list, which the browser keeps; a list given
@@ -132,7 +132,27 @@ export async function keepList(name, bytes) {
   } catch (e) {
     await store.drop();
     notice(`Список ${name} не удалось сохранить в браузере (${e && e.name || e}): ${session}.`);
+    return;
   }
+  // A browser may clear a site's data on its own (Safari after a week
+  // unused, any of them short of room) unless it grants the site to keep it.
+  const storage = navigator.storage;
+  promise(storage && storage.persist ? await storage.persist().catch(() => false) : false);
+}
+
+// The help's word on keeping a list, as the browser answers.
+function promise(persisted) {
+  $('keep-promise').textContent = persisted
+    ? 'сохранится в браузере, пока вы его не уберёте'
+    : 'сохранится в браузере, пока вы его не уберёте, если только браузер не удалит данные ' +
+      'сайта сам: так бывает, когда страницу долго не открывают или на устройстве мало места';
+}
+
+// The help's word, before any list is kept: as the browser keeps the site's data now.
+export function wordPromise() {
+  const storage = navigator.storage;
+  if (storage && storage.persisted) storage.persisted().then(promise, () => promise(false));
+  else promise(false);
 }
 
 // The built-in list from the next game on; the kept one is dropped.
@@ -165,9 +185,7 @@ async function linkedList(url, words, keptRead) {
       ? `Не удалось загрузить список слов — ${why}: «${url}».`
       : `Не удалось загрузить список слов ${url}: ${why}.`);
     $('list-name').textContent = `Список: ${url} — не загрузился.`;
-    const button = $('fallback-button');
-    button.textContent = kept ? `Играть со своим списком (${kept.name})` : 'Играть со встроенным списком';
-    $('fallback').hidden = false;
+    offerFallback();
     return null;
   }
 }
@@ -189,6 +207,13 @@ export async function firstList(link, words) {
   }
   showList();
   return true;
+}
+
+// A button to play on with the player's own list, or the sample.
+export function offerFallback() {
+  const button = $('fallback-button');
+  button.textContent = kept ? `Играть со своим списком (${kept.name})` : 'Играть со встроенным списком';
+  $('fallback').hidden = false;
 }
 
 // After a link that failed: the player's own list, or the sample.

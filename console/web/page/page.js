@@ -1,15 +1,40 @@
 // The page around the game: its start, and the controls beside the terminal.
-// The modules, each a job: notice.js (the page's line), terminal.js (the
-// terminal and its size), keys.js (the keys the game reads), keyboard.js
-// (the on-screen keyboard), lists.js (the word lists), program.js (the runs
-// of the game, window.viselica).
+// The modules, each a job: terminal.js (the terminal, its size, the page's
+// line under it), keys.js (the keys the game reads), keyboard.js (the
+// on-screen keyboard and its marks), lists.js (the word lists), program.js
+// (the runs of the game, window.viselica), screens.js (what the game's
+// screens say, and what a screen reader hears of them), update.js (a new
+// build noticed, fetched once the first board is drawn).
 
-import { buildKeyboard, keyboardShown, showKeyboard, syncKeyboard } from './keyboard.js';
+import {
+  buildKeyboard, keepBoardInView, keyboardShown, showKeyboard, showMarks, syncKeyboard,
+} from './keyboard.js';
 import { listen } from './keys.js';
-import { blankLines, chooseList, dropList, fallBack, firstList, keepList } from './lists.js';
-import { $, notice } from './notice.js';
-import { api, listChanged, playAgain, start, started } from './program.js';
-import { fit, keepReader, makeTerminal, reset, say, screenFont } from './terminal.js';
+import {
+  blankLines, chooseList, dropList, fallBack, firstList, keepList, wordPromise,
+} from './lists.js';
+import { api, isEnded, listChanged, playAgain, start, started, watch } from './program.js';
+import { say, speak } from './screens.js';
+import { $, fit, makeTerminal, notice, reset, screenFont, showLine } from './terminal.js';
+
+// The page's choices, kept in the browser where it keeps site data; one that
+// keeps none throws at localStorage (or has none), and a choice is then only
+// this visit's.
+function kept(name) {
+  try {
+    return localStorage.getItem(name);
+  } catch {
+    return null;
+  }
+}
+
+function keep(name, value) {
+  try {
+    localStorage.setItem(name, value);
+  } catch (e) {
+    console.warn(`${name} is not kept`, e);
+  }
+}
 
 // The player's own list, from the next game on; a link that failed and
 // waits for a list has its first game now.
@@ -57,51 +82,74 @@ function controls(terminal) {
     if (file) readFile(file);
     terminal.focus();
   });
-  const reader = $('reader');
-  reader.checked = terminal.options.screenReaderMode;
-  reader.addEventListener('change', () => {
-    keepReader(reader.checked);
-    terminal.focus();
-  });
+  // The page's choices, kept in the browser.
+  const option = (id, name, act) => {
+    const box = $(id);
+    box.checked = (kept(name) || box.dataset.default) === '1';
+    act(box.checked);
+    box.addEventListener('change', () => {
+      act(box.checked);
+      keep(name, box.checked ? '1' : '0');
+      terminal.focus();
+    });
+  };
+  option('reader', 'viselica-reader', speak);
+  option('marks', 'viselica-marks', showMarks);
   const board = $('show-keyboard');
   board.checked = keyboardShown();
   syncKeyboard();
   board.addEventListener('change', () => { showKeyboard(board.checked); terminal.focus(); });
   $('fallback-button').addEventListener('click', () => {
     fallBack();
-    if (!started()) start();
+    if (!started() || isEnded()) start();
     terminal.focus();
   });
   $('terminal').addEventListener('click', () => terminal.focus());
   window.addEventListener('resize', fit);
+  keepBoardInView();
 }
 
 async function main() {
   listen(playAgain);
   buildKeyboard();
+  const frame = new Promise((resolve) => watch(resolve));
+  // Said from the first board on, which may come before the controls are set.
+  speak(kept('viselica-reader') === '1');
+  watch(say);
   const link = new URLSearchParams(location.search).get('words');
   const font = document.fonts.load(`16px ${screenFont}`).catch(() => undefined);
-  // The game starts while the terminal is made; its first frame waits for
-  // it. A list by link may take a while: the terminal and the controls come
-  // meanwhile, and the player may choose a list of their own instead.
-  const first = firstList(link, window.viselicaBoot.words).then((ready) => {
-    if (started()) return;
-    if (ready) start();
-    else reset();  // the link failed, as the page says: no more "loading"
-  });
-  if (link) say('Загружается список слов…');
+  // The game is made while the list in play is read and the terminal is
+  // made; its first frame waits for the terminal. A list by link may take a
+  // while and starts no game where it fails: it is awaited first, the
+  // terminal and the controls come meanwhile, and the player may choose a
+  // list of their own instead.
+  const listed = firstList(link, window.viselicaBoot.words);
+  if (link) {
+    showLine('Загружается список слов…');
+    listed.then((ready) => {
+      if (started()) return;
+      if (ready) start();
+      else reset();  // the link failed, as the page says: no more "loading"
+    });
+  } else {
+    start(listed);
+  }
   await font;
   const terminal = makeTerminal();
   api.terminal = terminal;
   controls(terminal);
-  // A browser that keeps no site data refuses the worker, or throws at it.
-  try {
-    if ('serviceWorker' in navigator && location.protocol !== 'file:')
-      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('service worker', e));
-  } catch (e) {
-    console.warn('service worker', e);
-  }
-  await first;
+  // The watch for a new build, once the terminal has drawn the first board
+  // (or a while after the load, where none comes): the worker's install
+  // fetches every file of the site, which would compete with the first
+  // board for the network and the main thread.
+  const drawn = frame.then(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+  const late = new Promise((resolve) => {
+    if (document.readyState === 'complete') setTimeout(resolve, 3000);
+    else window.addEventListener('load', () => setTimeout(resolve, 3000), { once: true });
+  });
+  Promise.race([drawn, late]).then(() => import('./update.js'))
+    .then((m) => m.watchUpdates(), (e) => console.warn('update.js', e));
+  wordPromise();
 }
 
 main();

@@ -9,16 +9,18 @@
 //   memory()    the run's wasm memory and the bytes of its heap in use (null
 //               but in the web-bench preset's build), for benchmarks
 
-import { playing, putList } from './lists.js';
-import { $, notice } from './notice.js';
+import { clearMarks, mark } from './keyboard.js';
+import { offerFallback, playing, putList } from './lists.js';
 import * as keys from './keys.js';
-import { focus, reset, show } from './terminal.js';
+import * as screens from './screens.js';
+import { $, focus, notice, reset, show } from './terminal.js';
 
 const boot = window.viselicaBoot;
 const decoder = new TextDecoder('ibm866');
 
 let running = null;  // the Module of the run in progress
 let ended = false;
+let told = false;    // the run has written to standard error
 let runs = 0;
 
 export const api = {
@@ -36,8 +38,13 @@ const isExit = (e) => e && e.name === 'ExitStatus';
 window.addEventListener('unhandledrejection', (e) => { if (isExit(e.reason)) e.preventDefault(); });
 window.addEventListener('error', (e) => { if (isExit(e.error)) e.preventDefault(); });
 
-// Whether a run has begun since the page loaded.
+// Whether a run has begun since the page loaded; whether the last has ended.
 export const started = () => runs > 0;
+export const isEnded = () => ended;
+
+// Told of every frame's events, and of the end of a run.
+const watchers = [];
+export const watch = (fn) => watchers.push(fn);
 
 // The list in play changed: the run in progress has it for its next game.
 export const listChanged = () => putList(running);
@@ -45,30 +52,48 @@ export const listChanged = () => putList(running);
 function finished(run, status) {
   if (run !== runs || ended) return;
   ended = true;
+  // A list by link that the game could not play: the kept or built-in one can.
+  const list = playing();
+  if (status !== 0 && told && list && !list.own) offerFallback();
   keys.close();
   api.exitStatus = status;
   $('again').classList.remove('off');
   focus();
+  for (const fn of watchers) fn([{ kind: 'exit' }]);
 }
 
-export async function start() {
+// A new run; `listed`, where given, settles once the list in play is known:
+// the program is made meanwhile, and only its start waits for it.
+export async function start(listed = null) {
   const run = ++runs;
   ended = false;
+  told = false;
   keys.open();
   api.output = [];
   api.exitStatus = null;
   $('again').classList.add('off');
   reset();
+  screens.reset();
+  clearMarks();
   let wasm, sample;
   try {
     [wasm, sample] = await Promise.all([boot.wasm, boot.sample]);
   } catch (e) {
-    notice(`Игра не загрузилась: ${e.message}.`);
+    if (typeof WebAssembly !== 'object' || e instanceof WebAssembly.CompileError) {
+      // An engine's own words would say nothing to the player.
+      notice('Игра не может запуститься: этот браузер не выполняет WebAssembly, на котором она ' +
+        'написана, или его запрещают настройки. Откройте страницу в другом браузере; на iPhone ' +
+        'и iPad — отключите для этого сайта режим блокировки (Lockdown Mode).');
+      document.body.classList.add('no-game');
+    } else {
+      notice(`Игра не загрузилась: ${e.message}.`);
+    }
     return;
   }
   const module = {
     instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+      Promise.all([WebAssembly.instantiate(wasm, imports), listed])
+        .then(([instance]) => receive(instance, wasm));
       return {};
     },
     preRun: [(m) => {
@@ -80,12 +105,17 @@ export async function start() {
     viselicaScreen(bytes) {
       if (run !== runs) return;
       for (const b of bytes) api.output.push(b);
-      show(decoder.decode(bytes));
+      const text = decoder.decode(bytes);
+      show(text);
+      const events = screens.frame(text);
+      mark(events);
+      for (const fn of watchers) fn(events);
     },
     // The game knows the list as word.txt; the player, by its own name.
     viselicaNotice(text) {
       const list = playing();
       notice(list ? text.split('word.txt').join(list.name) : text);
+      told = true;
     },
     viselicaNextKey: keys.nextKey,
     print: (text) => console.log(text),

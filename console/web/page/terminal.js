@@ -1,7 +1,15 @@
-// The terminal the game draws in: its size in cells, as the game's frames
-// need it, and in pixels, as the CSS gives the room.
+// The screen: the terminal the game draws in, its size in cells, as the
+// game's frames need it, and in pixels, as the CSS gives the room; and the
+// page's own line under it, for what the page or the game has to tell
+// besides the board. Also the one way this page finds its elements.
 
-import { $ } from './notice.js';
+export const $ = (id) => document.getElementById(id);
+
+export function notice(text) {
+  const line = $('notice');
+  line.textContent = text;
+  line.hidden = !text;
+}
 
 // The terminal's size: what the frames so far need, 40 by 13 at first (the
 // board of a word up to 21 letters), up to the 80 by 25 of a console. A
@@ -75,31 +83,13 @@ export function show(text) {
 
 // A line of the page's own in the terminal, until the game's first frame
 // clears it.
-export function say(text) {
+export function showLine(text) {
   show(`${text}\r\n`);
 }
 
-// The screen reader mode as the player left it. A browser that keeps no
-// site data throws at localStorage (or has none): the mode is then off, and
-// not kept.
-function readerKept() {
-  try {
-    return localStorage.getItem('viselica-reader') === '1';
-  } catch {
-    return false;
-  }
-}
-
-export function keepReader(on) {
-  terminal.options.screenReaderMode = on;
-  try {
-    localStorage.setItem('viselica-reader', on ? '1' : '0');
-  } catch (e) {
-    console.warn('the screen reader mode is not kept', e);
-  }
-}
-
 export function makeTerminal() {
+  // Its input's name, as a screen reader says it.
+  Terminal.strings.promptLabel = 'Клавиатура игры';
   terminal = new Terminal({
     cols: size.cols, rows: size.rows,
     fontFamily: screenFont,
@@ -109,10 +99,12 @@ export function makeTerminal() {
     scrollback: 0,
     cursorBlink: false,
     convertEol: false,
-    screenReaderMode: readerKept(),
     theme: { background: '#000000', foreground: '#c0c0c0', cursor: '#c0c0c0' },
   });
   terminal.open($('terminal'));
+  // No suggestions, no corrections, no capitals of the phone's keyboard's
+  // own: each is a key the player never pressed (xterm.js turns off the rest).
+  terminal.textarea.setAttribute('autocomplete', 'off');
 
   for (const text of early) terminal.write(text);
   early = [];
