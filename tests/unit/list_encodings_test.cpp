@@ -138,6 +138,14 @@ TEST_F(ListEncodings, TheJudgementIsTheSameForAnyReadSize) {
   const std::string koi8 = in(shipped(), "KOI8-R");
   // 4 KiB of ASCII ahead: the KOI8-R words behind it are not looked at.
   const std::string late = std::string(words::judged_size - 1, 'a') + "\n" + koi8;
+  // Built in place: g++ 12 with LTO takes a temporary's operator+ here for an
+  // overflow of its short-string buffer (-Wstringop-overflow, a false alarm).
+  const auto ahead_of_koi8 = [&koi8](char letter) {
+    std::string list(words::judged_letters, letter);
+    list += '\n';
+    list += koi8;
+    return list;
+  };
   for (const std::size_t read_size : {std::size_t{1}, std::size_t{7}, std::size_t{4096},
                                       static_cast<std::size_t>(-1)}) {
     SCOPED_TRACE(read_size);
@@ -145,10 +153,10 @@ TEST_F(ListEncodings, TheJudgementIsTheSameForAnyReadSize) {
     EXPECT_EQ(choose(koi8, 1).first, Encoding::koi8r);
     EXPECT_EQ(choose(late, 1).first, Encoding::cp866);
     // 512 CP866 letters ahead: the KOI8-R words behind them are not looked at.
-    EXPECT_EQ(choose(std::string(words::judged_letters, '\xAE') + "\n" + koi8, 1).first,
+    EXPECT_EQ(choose(ahead_of_koi8('\xAE'), 1).first,
               Encoding::cp866);
     // As many ASCII bytes count for nothing.
-    EXPECT_EQ(choose(std::string(words::judged_letters, 'a') + "\n" + koi8, 1).first,
+    EXPECT_EQ(choose(ahead_of_koi8('a'), 1).first,
               Encoding::koi8r);
   }
 }
