@@ -117,7 +117,8 @@ describe(`the page in ${engine}, against the odds`, () => {
         assert.equal((await page.evaluate(lines))[9], 'Угаданные символы: к**');
         // The controls: the screen reader mode, and a list dropped onto the page.
         await page.evaluate(() => document.getElementById('reader').click());
-        await page.until(() => window.viselica.terminal.options.screenReaderMode === true);
+        await page.press('т');
+        await page.until(() => /^т — есть\./.test(document.getElementById('speech').textContent));
         await page.evaluate((list) => {
           const data = new DataTransfer();
           data.items.add(new File([Uint8Array.from(list)], 'dom.txt', { type: 'text/plain' }));
@@ -133,7 +134,6 @@ describe(`the page in ${engine}, against the odds`, () => {
         }
         assert.equal(await page.evaluate(text, 'list-name'), 'Список: dom.txt.');
         await page.press('о');
-        await page.press('т');
         await page.press('1');
         await page.until(() => new TextDecoder('ibm866').decode(Uint8Array.from(window.viselica.output))
           .endsWith('Угаданные символы: ***\r\nОсталось попыток: 10\r\nНажмите русскую букву'));

@@ -147,8 +147,9 @@ async function main() {
     if (document.readyState === 'complete') setTimeout(resolve, 3000);
     else window.addEventListener('load', () => setTimeout(resolve, 3000), { once: true });
   });
+  // A browser that keeps no site data refuses the worker, or throws at it.
   Promise.race([drawn, late]).then(() => import('./update.js'))
-    .then((m) => m.watchUpdates(), (e) => console.warn('update.js', e));
+    .then((m) => m.watchUpdates()).catch((e) => console.warn('update.js', e));
   wordPromise();
 }
 
