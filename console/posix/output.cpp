@@ -30,13 +30,13 @@ namespace {
 
 // ---- start and end --------------------------------------------------------------
 
-struct Output {
+// What standard output is and how it has gone, for writes, clears and the
+// failure's words.
+struct StandardOutput {
   // Where the writes to standard output go. A pipe or a terminal is opened
   // again without blocking, so that every wait is a ppoll, where signals come
   // in. Descriptor 1 itself is left as it was, for the programs that share it.
-  int fd = STDOUT_FILENO;
-  bool socket = false;     // written with send, which need not block either
-  bool may_block = false;  // no descriptor of its own: writes may block
+  Writer writer{STDOUT_FILENO};
   bool tty = false;        // a terminal: written in the foreground only
   int foreground_at = -1;  // the count of SIGCONTs when it was last seen in it
   int error = 0;           // errno that failed the stream, 0 while none did
@@ -44,7 +44,7 @@ struct Output {
   std::string clear;       // what clears that terminal
   std::unique_ptr<Cp866Out> recode;  // CP866 to the terminal's encoding
 };
-Output output;
+StandardOutput standard_output;
 
 // The terminal's alternate screen, where a game played from that terminal's
 // keys goes, so that its boards stay out of the shell's screen and its
@@ -55,16 +55,6 @@ struct Alternate {
   volatile sig_atomic_t on = 0;      // entered, and not left since
 };
 Alternate alternate;
-
-// How standard output or error is written. A pipe or a terminal is opened
-// again without blocking (a descriptor of the game's own, off 0..2); a socket
-// is sent to without waiting; a file never blocks.
-struct Writer {
-  int fd;
-  bool socket = false;     // written with send, which need not block either
-  bool may_block = false;  // no descriptor of its own: writes may block
-  bool own = false;        // fd is the game's own, opened again
-};
 
 Writer writer_for(int standard) {
   Writer w{standard};
@@ -86,19 +76,14 @@ Writer writer_for(int standard) {
   return w;
 }
 
-void open_output() {
-  const Writer w = writer_for(STDOUT_FILENO);
-  output.fd = w.fd;
-  output.socket = w.socket;
-  output.may_block = w.may_block;
-}
+void open_output() { standard_output.writer = writer_for(STDOUT_FILENO); }
 
 // A closed standard descriptor is given /dev/null, so that no file the game
 // opens takes its number; a closed standard output stays a failed stream.
 void fill_closed_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    if (fd == STDOUT_FILENO) output.error = EBADF;
+    if (fd == STDOUT_FILENO) standard_output.error = EBADF;
     const int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
     if (null >= 0 && null != fd) {
       ::dup2(null, fd);
@@ -125,10 +110,10 @@ int wait_for_room(int fd, bool* room = nullptr) {
   let_signals(old);
   make_stop();
   // A stop made here left the alternate screen; the rest of the text is for it.
-  if (fd == output.fd && alternate.wanted != 0 && alternate.on == 0) {
+  if (fd == standard_output.writer.fd && alternate.wanted != 0 && alternate.on == 0) {
     alternate.on = 1;
-    if (const int failed = write_fully(fd, alternate.enter.data(), alternate.enter.size(), false,
-                                       output.may_block);
+    if (const int failed = write_fully(standard_output.writer, alternate.enter.data(),
+                                       alternate.enter.size());
         failed != 0)
       return failed;
   }
@@ -146,7 +131,7 @@ int wait_for_room(int fd, bool* room = nullptr) {
 // terminal).
 void write_error_line(const std::string& line) {
   const Writer w = writer_for(STDERR_FILENO);
-  (void)write_fully(w.fd, line.data(), line.size(), w.socket, w.may_block);
+  (void)write_fully(w, line.data(), line.size());
   if (w.own) (void)::close(w.fd);
 }
 
@@ -184,19 +169,19 @@ int off_standard(int fd) {
 
 std::string start_output(const std::string& codeset, platform::Screen& screen) {
   fill_closed_descriptors();
-  screen.terminal = output.error == 0 && isatty(STDOUT_FILENO) != 0;
+  screen.terminal = standard_output.error == 0 && isatty(STDOUT_FILENO) != 0;
   try {
-    if (screen.terminal) output.recode = std::make_unique<Cp866Out>(codeset);
+    if (screen.terminal) standard_output.recode = std::make_unique<Cp866Out>(codeset);
   } catch (const std::exception& e) {
     return std::string("viselica: ") + e.what();
   }
-  if (output.error == 0) open_output();
-  output.tty = screen.terminal;
+  if (standard_output.error == 0) open_output();
+  standard_output.tty = screen.terminal;
   // The terminal for clears when standard output goes elsewhere, never
   // blocking.
   const int screen_fd =
       screen.terminal
-          ? output.fd
+          ? standard_output.writer.fd
           : off_standard(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   Terminfo found = screen_fd >= 0 ? terminfo() : Terminfo();
   if (screen.terminal) {
@@ -205,8 +190,8 @@ std::string start_output(const std::string& codeset, platform::Screen& screen) {
     alternate.enter = std::move(found.enter);
     alternate.leave = std::move(found.leave);
   } else {
-    output.screen = screen_fd;
-    output.clear = found.clear;
+    standard_output.screen = screen_fd;
+    standard_output.clear = found.clear;
   }
   return {};
 }
@@ -227,7 +212,7 @@ void leave_alternate(bool for_good) {
   std::size_t size = alternate.leave.size();
   bool flushed = false;
   while (size > 0) {
-    const ssize_t n = calls.write(output.fd, data, size);
+    const ssize_t n = calls.write(standard_output.writer.fd, data, size);
     if (n > 0) {
       data += n;
       size -= static_cast<std::size_t>(n);
@@ -235,20 +220,20 @@ void leave_alternate(bool for_good) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;  // a terminal gone
-    pollfd p{output.fd, POLLOUT, 0};
+    pollfd p{standard_output.writer.fd, POLLOUT, 0};
     const timespec second{1, 0};
     const timespec left = waits_bounded() ? wait_left() : second;
     if (calls.ppoll(&p, 1, &left, nullptr) > 0) continue;
     // A stalled terminal, on the way out: what it has not taken is lost
     // anyway, and dropping it makes room for the shell's screen. Never the
     // shell's own output, nor before a stop, after which the game redraws.
-    if (!for_good || flushed || !in_foreground(output.fd)) return;
+    if (!for_good || flushed || !in_foreground(standard_output.writer.fd)) return;
     flushed = true;
     sigset_t ttou, old;
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, &old);
-    const int dropped = tcflush(output.fd, TCOFLUSH);
+    const int dropped = tcflush(standard_output.writer.fd, TCOFLUSH);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (dropped != 0) return;
   }
@@ -266,26 +251,26 @@ constexpr int send_flags = MSG_DONTWAIT;
 // One rule for every write: bytes taken move on; EINTR tries again; EAGAIN
 // waits for room; nothing taken with no reason given fails (EIO), since
 // there is no progress to wait for.
-int write_fully(int fd, const char* data, std::size_t size, bool socket, bool may_block) {
+int write_fully(const Writer& to, const char* data, std::size_t size) {
   while (size > 0) {
     std::size_t chunk = size;
-    if (may_block) {
+    if (to.may_block) {
       // Only once a wait has seen room: a write that blocks hears no signal
       // (a resize restarts it), and a wait that a signal cut short says
       // nothing of room.
       for (bool room = false; !room;)
-        if (const int error = wait_for_room(fd, &room); error != 0) return error;
+        if (const int error = wait_for_room(to.fd, &room); error != 0) return error;
       chunk = std::min<std::size_t>(size, PIPE_BUF);  // what room means for a pipe
     }
-    const ssize_t n = socket ? calls.send(fd, data, chunk, send_flags)
-                             : calls.write(fd, data, chunk);
+    const ssize_t n = to.socket ? calls.send(to.fd, data, chunk, send_flags)
+                                : calls.write(to.fd, data, chunk);
     if (n > 0) {
       data += n;
       size -= static_cast<std::size_t>(n);
     } else if (n == 0) {
       return EIO;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (const int error = wait_for_room(fd); error != 0) return error;
+      if (const int error = wait_for_room(to.fd); error != 0) return error;
     } else if (errno != EINTR) {
       return errno;
     }
@@ -297,11 +282,11 @@ int write_fully(int fd, const char* data, std::size_t size, bool socket, bool ma
 
 namespace console::platform {
 
-using posix::output;
+using posix::standard_output;
 
 bool write_out(std::string_view text, std::string_view clear,
                std::span<const std::size_t> clears_at) {
-  if (output.error != 0) return false;
+  if (standard_output.error != 0) return false;
   // Started in the background, the game stops before its first write to the
   // terminal, as a writer does under "stty tostop": fg then sends SIGCONT.
   // In a group whose stops the kernel drops, the write fails as it would.
@@ -310,28 +295,28 @@ bool write_out(std::string_view text, std::string_view clear,
   // A game loses its terminal's foreground only while it is stopped (a shell
   // takes the terminal back then), so it is asked again only after SIGCONT;
   // and on the way out, where SIGCONTs are no longer counted.
-  if (output.tty && (output.foreground_at != posix::continues() || posix::waits_bounded())) {
-    const int seen = posix::continues();
-    while (!posix::in_foreground(output.fd) && posix::stops_on_output()) {
+  if (standard_output.tty &&
+      (standard_output.foreground_at != posix::continue_count() || posix::waits_bounded())) {
+    const int seen = posix::continue_count();
+    while (!posix::in_foreground(standard_output.writer.fd) && posix::stops_on_output()) {
       if (posix::waits_bounded() || posix::group_orphaned()) {
-        output.error = EIO;
+        standard_output.error = EIO;
         return false;
       }
-      const int before = posix::continues();
+      const int before = posix::continue_count();
       (void)::kill(0, SIGTTOU);
       // Back with no SIGCONT: the kernel dropped the stop, so the group is
       // orphaned after all (the judgement without /proc may miss it).
-      if (posix::continues() == before && !posix::in_foreground(output.fd)) {
-        output.error = EIO;
+      if (posix::continue_count() == before && !posix::in_foreground(standard_output.writer.fd)) {
+        standard_output.error = EIO;
         return false;
       }
     }
-    output.foreground_at = seen;
+    standard_output.foreground_at = seen;
   }
-  if (!output.tty) {
-    output.error =
-        posix::write_fully(output.fd, text.data(), text.size(), output.socket, output.may_block);
-    return output.error == 0;
+  if (!standard_output.tty) {
+    standard_output.error = posix::write_fully(standard_output.writer, text.data(), text.size());
+    return standard_output.error == 0;
   }
   // The terminal's bytes, kept for their capacity. The alternate screen comes
   // with the first text written in the foreground, and again with the redraw
@@ -344,19 +329,18 @@ bool write_out(std::string_view text, std::string_view clear,
   }
   std::size_t from = 0;
   for (const std::size_t at : clears_at) {
-    output.recode->append(shown, text.substr(from, at - from));
+    standard_output.recode->append(shown, text.substr(from, at - from));
     shown.append(clear);
     from = at;
   }
-  output.recode->append(shown, text.substr(from));
-  output.error =
-      posix::write_fully(output.fd, shown.data(), shown.size(), output.socket, output.may_block);
-  return output.error == 0;
+  standard_output.recode->append(shown, text.substr(from));
+  standard_output.error = posix::write_fully(standard_output.writer, shown.data(), shown.size());
+  return standard_output.error == 0;
 }
 
 WriteFailure write_failure() {
   WriteFailure why;
-  switch (output.error) {
+  switch (standard_output.error) {
     case 0: break;
     case EPIPE: why.kind = why.reader_gone; break;
     case ENOSPC: why.kind = why.no_space; break;
@@ -366,8 +350,8 @@ WriteFailure write_failure() {
     case EAGAIN: why.kind = why.not_taking; break;
     default:
       why.kind = why.other;
-      why.code = static_cast<unsigned long>(output.error);
-      why.said = std::strerror(output.error);  // ASCII: the messages' locale stays "C"
+      why.code = static_cast<unsigned long>(standard_output.error);
+      why.said = std::strerror(standard_output.error);  // ASCII: the messages' locale stays "C"
   }
   return why;
 }
@@ -375,8 +359,9 @@ WriteFailure write_failure() {
 void clear_screen() {
   // Only while the game owns the terminal: a game in the background leaves
   // the screen alone.
-  if (output.screen < 0 || !posix::in_foreground(output.screen)) return;
-  (void)posix::write_fully(output.screen, output.clear.data(), output.clear.size(), false, false);
+  if (standard_output.screen < 0 || !posix::in_foreground(standard_output.screen)) return;
+  (void)posix::write_fully({.fd = standard_output.screen}, standard_output.clear.data(),
+                           standard_output.clear.size());
 }
 
 // ---- messages -------------------------------------------------------------------
@@ -389,8 +374,8 @@ void write_error(std::string_view utf8_line) {
 
 bool write_text(std::string_view utf8_text) {
   const std::string text = posix::in_locale(utf8_text);
-  output.error = posix::write_fully(STDOUT_FILENO, text.data(), text.size(), false, false);
-  return output.error == 0;
+  standard_output.error = posix::write_fully({.fd = STDOUT_FILENO}, text.data(), text.size());
+  return standard_output.error == 0;
 }
 
 }  // namespace console::platform

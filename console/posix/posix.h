@@ -74,7 +74,7 @@ bool redraw_wanted();
 bool take_redraw();
 // How many SIGCONTs have come: the game may have changed its terminal's
 // foreground only when this changes.
-int continues();
+int continue_count();
 // The read end of the self-pipe that the handlers write to; -1 without one.
 int wake_fd();
 // A descriptor readable while a stop asked for waits to be made (polled for
@@ -119,13 +119,21 @@ int read_byte(int timeout_ms);
 
 // ---- output (output.cpp) -------------------------------------------------------
 
-// Writes all of `data` to `fd`; 0, or the errno that failed it. Waits in
-// ppoll while `fd` takes nothing, signals let in there; once waits are
-// bounded, EAGAIN fails the write when wait_left() has run out. `socket`: sent
-// without waiting or SIGPIPE; `may_block`: a descriptor whose writes may
-// block, so each is made after a wait says there is room, and at most
-// PIPE_BUF bytes.
-int write_fully(int fd, const char* data, std::size_t size, bool socket, bool may_block);
+// How standard output or error is written. A pipe or a terminal is opened
+// again without blocking (a descriptor of the game's own, off 0..2); a socket
+// is sent to without waiting; a file never blocks.
+struct Writer {
+  int fd;
+  bool socket = false;     // written with send, without waiting or SIGPIPE
+  bool may_block = false;  // no descriptor of its own: each write is made after a
+                           // wait says there is room, and at most PIPE_BUF bytes
+  bool own = false;        // fd is the game's own, opened again
+};
+
+// Writes all of `data` to `to.fd`; 0, or the errno that failed it. Waits in
+// ppoll while it takes nothing, signals let in there; once waits are
+// bounded, EAGAIN fails the write when wait_left() has run out.
+int write_fully(const Writer& to, const char* data, std::size_t size);
 
 // Sets standard output up at start (a closed one is a failed stream, a pipe
 // or terminal gets a descriptor of its own that does not block), with its

@@ -335,7 +335,7 @@ bool take_redraw() {
   return true;
 }
 
-int continues() { return continued; }
+int continue_count() { return continued; }
 
 int wake_fd() { return wake_pipe[0]; }
 
