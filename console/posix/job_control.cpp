@@ -217,7 +217,8 @@ bool may_write_terminal(int fd) {
 }
 
 void take_keys() {
-  // As read_byte, which returns at once then.
+  // Nothing while the key wait would return at once: the game is ending, or
+  // a stop or a redraw comes first.
   if (waits_bounded() || redraw_wanted()) return;
   if (!raw_wanted() || raw_applied()) return;
   // Started in the background, the game waits for its terminal stopped, as

@@ -174,7 +174,7 @@ void want_raw(bool wanted);
 bool raw_wanted();
 bool raw_applied();
 // Raw mode on, whoever owns the terminal (job control asks first); the
-// shell's settings back. Both async-signal-safe.
+// shell's settings back, async-signal-safe.
 void set_raw();
 void put_original();
 // Whether the game's process group owns the terminal on `fd`; a terminal
