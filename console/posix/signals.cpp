@@ -1,11 +1,10 @@
-// The POSIX console's signals, one model for all: a handler records what came
-// and wakes the key wait through the self-pipe; the key wait, the output wait
-// and the word choice's interruption() see it, and the game acts on its normal path.
-// Only the synchronous faults give the terminal back inside their handler,
-// since the program cannot go on after them.
-//   start and end  catching, recording, dying of a signal
-//   keys           the stop a shell asks for, and the orphaned group
-#include <dirent.h>
+// The POSIX console's signals as recorded, one model for all: a handler
+// records what came and wakes the key wait through the self-pipe; the key
+// wait, the output wait and the word choice's interruption() see it, and the
+// game acts on its normal path (job_control.cpp makes the stops). A fault's
+// handler is the caller's, since the program cannot go on after one.
+//   start and end  catching, recording, a signal's own action at the end
+//   stops          the stop asked for, held off or recorded, and its dropping
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -15,9 +14,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform.h"
 #include "posix.h"
@@ -54,17 +50,6 @@ int wake_pipe[2] = {-1, -1};
 // wakes the waits meanwhile. -1 where SIGTSTP is not the game's.
 int stop_signal_fd = -1;
 sigset_t caught;                       // the signals with on_signal as handler
-
-// Whether a stop is asked for: on Linux the shell's SIGTSTP waits, held off,
-// until the game makes it; elsewhere its handler has recorded it.
-bool stop_waiting() {
-#if VISELICA_LINUX
-  sigset_t pending;
-  return stop_signal_fd >= 0 && sigpending(&pending) == 0 && sigismember(&pending, SIGTSTP) == 1;
-#else
-  return stop_asked != 0;
-#endif
-}
 
 void set_action(int sig, void (*action)(int)) {
   struct sigaction plain {};
@@ -121,10 +106,6 @@ extern "C" void on_signal(int sig) {
   }
   errno = saved;
 }
-
-// A fault leaves nothing to go on with: the shell's settings back at once,
-// then the default action (a core where it makes one).
-extern "C" void on_fault(int sig) { die_of(sig); }
 
 bool ignored_at_start(int sig) {
   struct sigaction old {};
@@ -252,7 +233,7 @@ bool make_wake_pipe() {
 
 }  // namespace
 
-void catch_signals(bool keys_raw) {
+void catch_signals(bool keys_raw, void (*on_fault)(int)) {
   sigemptyset(&caught);
   if (!make_wake_pipe()) wake_pipe[0] = wake_pipe[1] = -1;
 #ifndef VISELICA_FAULTS_TO_SANITIZER
@@ -335,7 +316,7 @@ bool take_redraw() {
   return true;
 }
 
-int continues() { return continued; }
+int continue_count() { return continued; }
 
 int wake_fd() { return wake_pipe[0]; }
 
@@ -351,8 +332,7 @@ void drain_wake() {
 void hold_signals(sigset_t& old) { sigprocmask(SIG_BLOCK, &caught, &old); }
 void let_signals(const sigset_t& old) { sigprocmask(SIG_SETMASK, &old, nullptr); }
 
-void die_of(int sig) {
-  give_back();
+void default_action(int sig) {
   set_default(sig);
   sigset_t only;
   sigemptyset(&only);
@@ -363,124 +343,21 @@ void die_of(int sig) {
   _exit(128 + sig);  // not reached: the signal's default action ends the program
 }
 
-}  // namespace console::posix
+// ---- stops ----------------------------------------------------------------------
 
-namespace console::platform {
-
-bool ending() { return posix::fatal_signal() != 0; }
-
-void die() { posix::die_of(posix::fatal_signal()); }
-
-}  // namespace console::platform
-
-namespace console::posix {
-
-// ---- keys -----------------------------------------------------------------------
-
-namespace {
-
+bool stop_waiting() {
 #if VISELICA_LINUX
-// The stat line's parent and process group of `pid`; false when unreadable.
-bool parent_and_group(pid_t pid, pid_t& parent, pid_t& group) {
-  char path[32];
-  (void)std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char line[512];
-  const ssize_t n = ::read(fd, line, sizeof line - 1);
-  (void)::close(fd);
-  if (n <= 0) return false;
-  line[n] = '\0';
-  // "pid (name) state ppid pgrp ...": the name may hold anything but ends at
-  // the last ')'.
-  const char* end = std::strrchr(line, ')');
-  if (end == nullptr || end[1] != ' ' || end[2] == '\0' || end[3] != ' ') return false;
-  char* rest = nullptr;
-  const long p = std::strtol(end + 4, &rest, 10);
-  const long g = std::strtol(rest, &rest, 10);
-  if (p < 0 || g <= 0) return false;
-  parent = static_cast<pid_t>(p);
-  group = static_cast<pid_t>(g);
-  return true;
-}
-#endif
-
-// Whether a member of the game's process group has its parent in another
-// group of the same session: the kernel lets a stop happen only then.
-bool linked(pid_t member) {
-  const pid_t parent = member == getpid() ? getppid() : -1;
-  pid_t p = parent;
-#if VISELICA_LINUX
-  pid_t g = 0;
-  if (parent < 0 && !parent_and_group(member, p, g)) return false;
+  sigset_t pending;
+  return stop_signal_fd >= 0 && sigpending(&pending) == 0 && sigismember(&pending, SIGTSTP) == 1;
 #else
-  if (parent < 0) return false;  // only the game's own parent is known
-#endif
-  if (p <= 1) return false;  // init's children are never so linked
-  const pid_t parent_group = getpgid(p);
-  return parent_group >= 0 && parent_group != getpgrp() && getsid(p) == getsid(0);
-}
-
-// Whether the group is orphaned, from the game and its parent alone, where no
-// list of processes can be read. A parent in another session, or init after
-// the parent ended, leaves the game the only member with a parent outside,
-// linking nothing. A parent in the game's own group (a script run as a job)
-// is taken as linked by its own parent, the shell, unless the group is the
-// one the session began with (a terminal's first program and what it runs),
-// which has no group of the session above it. What that gives up against the
-// list: a job whose shell has gone while its members live on is taken as
-// linked, so a stop asked for gives the terminal back and takes it again at
-// once (the kernel drops the stop); a job run with its members spread over
-// groups by hand is not known at all.
-bool orphaned_as_far_as_known() {
-  const pid_t parent = getppid();
-  if (parent <= 1 || getpgid(parent) != getpgrp()) return true;
-  return getpgrp() == getsid(0);
-}
-
-}  // namespace
-
-bool group_orphaned() {
-  if (linked(getpid())) return false;
-#if VISELICA_LINUX
-  // No list where /proc does not show the game itself (none, or a folder in
-  // its place).
-  pid_t own_parent = 0, own_group = 0;
-  if (!parent_and_group(getpid(), own_parent, own_group)) return orphaned_as_far_as_known();
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return orphaned_as_far_as_known();
-  bool orphaned = true;
-  const pid_t group = getpgrp();
-  while (const dirent* entry = readdir(proc)) {
-    char* rest = nullptr;
-    const long pid = std::strtol(entry->d_name, &rest, 10);
-    pid_t parent = 0, member_group = 0;
-    if (pid <= 0 || *rest != '\0' || pid == getpid()) continue;
-    if (!parent_and_group(static_cast<pid_t>(pid), parent, member_group)) continue;
-    if (member_group == group && linked(static_cast<pid_t>(pid))) {
-      orphaned = false;
-      break;
-    }
-  }
-  closedir(proc);
-  return orphaned;
-#else
-  return orphaned_as_far_as_known();
+  return stop_asked != 0;
 #endif
 }
 
-bool stops_on_output() {
-  struct sigaction action {};
-  sigset_t held;
-  if (sigaction(SIGTTOU, nullptr, &action) != 0 || sigprocmask(SIG_BLOCK, nullptr, &held) != 0)
-    return true;
-  return action.sa_handler != SIG_IGN && sigismember(&held, SIGTTOU) == 0;
-}
+void take_stop() { stop_asked = 0; }
 
-namespace {
+void want_redraw() { spoilt = 1; }
 
-// Whether a signal that ends the game came while every signal was held off:
-// the game is on its way out, and a stop would keep it from going.
 bool ending_held() {
   sigset_t pending;
   if (waits_bounded() || sigpending(&pending) != 0) return waits_bounded();
@@ -492,8 +369,6 @@ bool ending_held() {
   return false;
 }
 
-// A waiting stop dropped: a signal ignored is no longer pending. Its action
-// stays as it was.
 void drop_stop() {
   struct sigaction was {};
   if (sigaction(SIGTSTP, nullptr, &was) != 0) return;
@@ -501,56 +376,19 @@ void drop_stop() {
   (void)sigaction(SIGTSTP, &was, nullptr);
 }
 
-}  // namespace
-
-void make_stop() {
-  // The count first: a SIGCONT from here on cancels a stop raised again, as
-  // it cancels the kernel's own, wherever it falls (the scan of /proc
-  // included).
-  const int continued_before = continued;
-  if (!stop_waiting()) return;
-  stop_asked = 0;
-  // A game on its way out is not held up by a stop, whose fg may never come;
-  // in an orphaned group the kernel would drop it: nothing changes.
-  if (waits_bounded() || group_orphaned()) {
-    drop_stop();
-    return;
-  }
-  // Every signal held off, so that one stop is made however many are asked
-  // for meanwhile.
-  sigset_t all, old, tstp;
-  sigfillset(&all);
 #if !VISELICA_LINUX
-  // A stop raised drops a SIGCONT that waits, as the kernel drops it for
-  // every stop signal; let in, one that came is in the count, and one that
-  // comes after the raise drops the stop instead. What that gives up: a
-  // SIGCONT sent in the few microseconds before the raise that the kernel
-  // has not yet handed to the game.
-  sigdelset(&all, SIGCONT);
-#endif
-  sigprocmask(SIG_BLOCK, &all, &old);
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-#if !VISELICA_LINUX
-  set_action(SIGTSTP, SIG_DFL);
-  // kill, not raise: the C library's raise holds SIGCONT off around its call.
-  (void)::kill(getpid(), SIGTSTP);
-#endif
-  // The shell's stop, still waiting (a SIGCONT has dropped it otherwise).
-  if (continued != continued_before || ending_held()) {
-    drop_stop();
-  } else {
-    leave_alternate(false);  // the shell's own screen, until the next write after fg
-    put_original();
-    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // stops here until SIGCONT
-    sigprocmask(SIG_BLOCK, &tstp, nullptr);
-  }
-#if !VISELICA_LINUX
-  set_handler(SIGTSTP, on_signal, 0);
-#endif
-  put_raw();
-  spoilt = 1;
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+void kernel_stops(bool kernels) {
+  if (kernels)
+    set_action(SIGTSTP, SIG_DFL);
+  else
+    set_handler(SIGTSTP, on_signal, 0);
 }
+#endif
 
 }  // namespace console::posix
+
+namespace console::platform {
+
+bool ending() { return posix::fatal_signal() != 0; }
+
+}  // namespace console::platform

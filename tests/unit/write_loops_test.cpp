@@ -91,7 +91,8 @@ TEST_F(PosixCalls, WriteGoesOnUntilAllIsWrittenOrAWriteFails) {
     SCOPED_TRACE(c.name);
     for (const bool socket : {false, true}) {
       script_ = Script{{c.outcomes.begin(), c.outcomes.end()}, {}, 0};
-      EXPECT_EQ(posix::write_fully(7, data.data(), data.size(), socket, false), c.error);
+      std::string_view text = data;
+      EXPECT_EQ(posix::write_fully({.fd = 7, .socket = socket}, text), c.error);
       EXPECT_EQ(script_.written, data.substr(0, c.written));
       EXPECT_EQ(script_.polls, c.polls);
     }
@@ -100,7 +101,8 @@ TEST_F(PosixCalls, WriteGoesOnUntilAllIsWrittenOrAWriteFails) {
 
 TEST_F(PosixCalls, AWriteThatMayBlockWaitsFirstAndTakesAPipesRoomAtATime) {
   const std::string data(10000, 'x');
-  EXPECT_EQ(posix::write_fully(7, data.data(), data.size(), false, true), 0);
+  std::string_view text = data;
+  EXPECT_EQ(posix::write_fully({.fd = 7, .may_block = true}, text), 0);
   EXPECT_EQ(script_.written, data);
   EXPECT_EQ(script_.polls, 3);  // 4096 + 4096 + 1808
 }
@@ -117,11 +119,13 @@ TEST_F(PosixCalls, ASignalDuringTheWaitForRoomFailsNothing) {
   // Not blocking: each EAGAIN waits, the first two waits cut short. Blocking:
   // the write waits for a wait that sees room, since it would block unheard.
   script_ = Script{{{-1, EAGAIN}, {-1, EAGAIN}, {-1, EAGAIN}}, {}, 0};
-  EXPECT_EQ(posix::write_fully(7, data.data(), data.size(), false, false), 0);
+  std::string_view text = data;
+  EXPECT_EQ(posix::write_fully({.fd = 7}, text), 0);
   EXPECT_EQ(script_.written, data);
   EXPECT_EQ(script_.polls, 3);
   script_ = Script{};
-  EXPECT_EQ(posix::write_fully(7, data.data(), data.size(), false, true), 0);
+  text = data;
+  EXPECT_EQ(posix::write_fully({.fd = 7, .may_block = true}, text), 0);
   EXPECT_EQ(script_.written, data);
   EXPECT_EQ(script_.polls, 3);
 }
