@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -240,17 +239,6 @@ namespace {
 std::string list_path = "word.txt";
 Encoding judged = Encoding::cp866;
 
-// Whether the sample list is the current folder's word.txt, as where the
-// Windows game is started from its own folder.
-bool same_place(const std::string& sample) {
-  std::error_code error;
-  const std::filesystem::path here = std::filesystem::current_path(error);
-  if (error) return false;
-  return std::filesystem::weakly_canonical(here / "word.txt", error) ==
-             std::filesystem::weakly_canonical(sample, error) &&
-         !error;
-}
-
 // What a failed open of the list ends the word choice in.
 int open_failed() { return errno == platform::not_regular ? not_a_file : errno; }
 
@@ -304,7 +292,7 @@ std::string sample_list() { return platform::sample_list(); }
 Encoding list_encoding() { return judged; }
 
 std::string failure_message(int result, bool russian) {
-  if (result == no_list && same_place(list_path))  // a game started from its own folder
+  if (result == no_list && platform::is_word_txt_here(list_path))  // a game started from its own folder
     return russian ? "viselica: список слов не найден: нет файла " + list_path
                    : "viselica: no word list: no file " + list_path;
   if (result == no_list)

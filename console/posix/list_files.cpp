@@ -122,6 +122,18 @@ std::string program_from_argv(const char* argv0) {
 
 void started_as(const char* argv0) { program_argv0 = argv0; }
 
+bool is_word_txt_here(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  if (path.compare(name, std::string::npos, "word.txt") != 0) return false;
+  // The folders compared as files, so that a link or a "./" names the same.
+  const std::string folder = name == 0 ? "." : name == 1 ? "/" : path.substr(0, name - 1);
+  struct stat here {};
+  struct stat there {};
+  return ::stat(".", &here) == 0 && ::stat(folder.c_str(), &there) == 0 &&
+         here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+}
+
 std::string sample_list() {
   std::string self = program_from_system();
   if (self.empty()) self = program_from_argv(program_argv0);

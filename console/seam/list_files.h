@@ -34,6 +34,11 @@ void close_list(int fd);
 // tell where it is.
 std::string sample_list();
 
+// Whether `path` names the current folder's word.txt, as the sample list does
+// for a Windows game started from its own folder: a message then names the
+// one file once.
+bool is_word_txt_here(const std::string& path);
+
 // main's argv[0], kept for sample_list where the system cannot tell the
 // program's path otherwise (and argv[0] with PATH must do): before anything
 // else.

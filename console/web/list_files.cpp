@@ -40,4 +40,8 @@ void started_as(const char*) {}
 
 std::string sample_list() { return "/sample/word.txt"; }
 
+// The game runs in the root folder, where the page puts a player's word.txt;
+// the sample lies in a folder of its own.
+bool is_word_txt_here(const std::string& path) { return path == "/word.txt"; }
+
 }  // namespace console::platform

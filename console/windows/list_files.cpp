@@ -58,4 +58,21 @@ std::string sample_list() {
   return console::windows::utf8(self.substr(0, folder + 1) + L"word.txt");
 }
 
+bool is_word_txt_here(const std::string& path) {
+  // Both made whole as the system makes a path whole, and compared as its
+  // file names are, whatever their case.
+  const auto whole = [](const std::wstring& name) {
+    std::wstring full(GetFullPathNameW(name.c_str(), 0, nullptr, nullptr), L'\0');
+    const DWORD n = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(),
+                                     nullptr);
+    full.resize(n < full.size() ? n : 0);
+    return full;
+  };
+  const std::wstring here = whole(L"word.txt");
+  const std::wstring there = whole(console::windows::wide(path));
+  return !here.empty() && !there.empty() &&
+         CompareStringOrdinal(here.c_str(), static_cast<int>(here.size()), there.c_str(),
+                              static_cast<int>(there.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace console::platform

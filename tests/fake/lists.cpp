@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "clock.h"
@@ -83,6 +84,13 @@ void close_list(int fd) {
 void started_as(const char*) {}
 
 std::string sample_list() { return fake::platform.sample; }
+
+bool is_word_txt_here(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return !error && std::filesystem::weakly_canonical(here / "word.txt", error) ==
+                       std::filesystem::weakly_canonical(path, error) && !error;
+}
 
 std::time_t time() {
   fake::apply_changes();

@@ -69,4 +69,36 @@ TEST(ListReads, AReadThatWouldWaitIsRefused) {
   EXPECT_TRUE(still_not_blocking);
 }
 
+// The current folder's word.txt however it is named, the folder's own files
+// compared (no word.txt needs to exist); any other name or folder is not it.
+TEST(ListPlaces, TheCurrentFoldersWordTxtIsToldByItsFolder) {
+  const fs::path dir = fs::temp_directory_path() / ("list_places_test_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "other");
+  fs::create_directory_symlink(dir, dir / "link");
+  const fs::path was = fs::current_path();
+  fs::current_path(dir);
+  struct Case {
+    std::string path;
+    bool here;
+  };
+  const Case cases[] = {
+      {"word.txt", true},
+      {"./word.txt", true},
+      {(dir / "word.txt").string(), true},
+      {(dir / "link" / "word.txt").string(), true},
+      {"other/../word.txt", true},
+      {"other/word.txt", false},
+      {(dir / "words.txt").string(), false},
+      {"/word.txt", false},
+      {(dir / "missing" / "word.txt").string(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(console::platform::is_word_txt_here(c.path), c.here);
+  }
+  fs::current_path(was);
+  fs::remove_all(dir);
+}
+
 }  // namespace
