@@ -577,15 +577,7 @@ class EndingWhileStalled(unittest.TestCase):
         game.until(lambda: waiting_to_write(game.pid), "the terminal never filled up")
         game.signal(signal.SIGTERM)
         self.assertEqual(game.wait(), -signal.SIGTERM)
-        shown = bytearray()
-        while True:
-            try:
-                data = os.read(terminal.master, 65536)
-            except (BlockingIOError, OSError):
-                break
-            if not data:
-                break
-            shown += data
+        shown = terminal.read_queued()
         self.assertTrue(shown.endswith(leave), bytes(shown[-80:]))
         end_of_run(self, terminal)
 

@@ -65,18 +65,7 @@ class EndWhileStopping(unittest.TestCase):
         game = Game(self, terminal, mode="fg", env=game_env,
                     prefix=[strace, "-qq", "-o", "/dev/null", "-e", "trace=rt_sigprocmask",
                             "-e", "inject=rt_sigprocmask:delay_enter=300000"])
-        program = os.path.realpath(harness.VISELICA)
-
-        def traced_game():
-            for child in harness.children_by_parent().get(game.pid, []):
-                try:
-                    if os.readlink(f"/proc/{child}/exe") == program:
-                        return child
-                except OSError:
-                    pass
-            return None
-
-        pid = harness.poll(self, traced_game, "strace started no game")
+        pid = harness.poll(self, lambda: harness.traced_game(game.pid), "strace started no game")
         game.until(lambda: terminal.is_raw() and harness.reading_keys(pid),
                    "the game never waited for a key")
 
@@ -125,15 +114,7 @@ class StopOnAStalledTerminal(unittest.TestCase):
         self.assertGreater(written, harness.unread(terminal.master))
         game.signal(signal.SIGTSTP)
         game.until(lambda: state_of(game.pid) == "T", "SIGTSTP did not stop the game")
-        shown = bytearray()
-        while True:
-            try:
-                data = os.read(terminal.master, 65536)
-            except (BlockingIOError, OSError):
-                break
-            if not data:
-                break
-            shown += data
+        shown = terminal.read_queued()
         # Dropping the queue loses kilobytes.
         self.assertGreaterEqual(len(shown), written - 512)
         self.assertEqual(terminal.settings(), terminal.before)

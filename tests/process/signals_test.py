@@ -151,20 +151,7 @@ class LostForeground(unittest.TestCase):
         game = Game(self, terminal, mode="fg", env=game_env,
                     prefix=[strace, "-qq", "-o", "/dev/null", "-e", "trace=ioctl",
                             "-e", "inject=ioctl:delay_enter=300000"])
-        # strace forks children of its own first, to try ptrace on: the game
-        # is the one that runs the game's program.
-        program = os.path.realpath(VISELICA)
-
-        def traced_game():
-            for child in harness.children_by_parent().get(game.pid, []):
-                try:
-                    if os.readlink(f"/proc/{child}/exe") == program:
-                        return child
-                except OSError:
-                    pass
-            return None
-
-        pid = harness.poll(self, traced_game, "strace started no game")
+        pid = harness.poll(self, lambda: harness.traced_game(game.pid), "strace started no game")
         game.until(terminal.is_raw, "the game never made its keys raw")
 
         def call():

@@ -162,6 +162,19 @@ PPOLL = {"x86_64": "271", "aarch64": "73"}.get(os.uname().machine)
 PSELECT = {"x86_64": "270", "aarch64": "72"}.get(os.uname().machine)
 
 
+def traced_game(pid):
+    """The child of strace `pid` that runs the game's program, or None: strace
+    forks children of its own first, to try ptrace on."""
+    program = os.path.realpath(VISELICA)
+    for child in children_by_parent().get(pid, []):
+        try:
+            if os.readlink(f"/proc/{child}/exe") == program:
+                return child
+        except OSError:
+            pass
+    return None
+
+
 def reading_keys(pid):
     """Whether the game blocks in its key wait: a read of descriptor 0 or the
     wait's ppoll or pselect; False when it is gone."""

@@ -40,6 +40,20 @@ class Pty:
         if reading:
             self.read_on()
 
+    def read_queued(self):
+        """What the terminal holds for its reader now, read to its end: for a
+        Pty that does not collect, its master side without blocking."""
+        shown = bytearray()
+        while True:
+            try:
+                data = os.read(self.master, 65536)
+            except (BlockingIOError, OSError):
+                break
+            if not data:
+                break
+            shown += data
+        return shown
+
     def read_on(self):
         """Starts collecting (a process forked with a thread running may hang)."""
         self.reader.start()
