@@ -558,33 +558,12 @@ class EndingWhileStalled(unittest.TestCase):
         leave = subprocess.run(["tput", "-T", "xterm", "rmcup"], capture_output=True,
                                timeout=DEADLINE).stdout
         self.assertTrue(leave)
-        terminal = Pty(self)
-        terminal.stop = True  # nobody reads the terminal from here on
-        terminal.reader.join(DEADLINE)
-        game = Game(self, terminal, env=dict(os.environ, TERM="xterm"))
-        os.set_blocking(terminal.master, False)
-        game.until(terminal.is_raw, "the game never made its keys raw")
-        keys = (WORD + "1").encode() * 1000  # as a UTF-8 terminal sends them
-        for k in range(0, len(keys), 16):
-            if waiting_to_write(game.pid):
-                break
-            try:
-                os.write(terminal.master, keys[k:k + 16])
-            except BlockingIOError:
-                pass
-            game.until(lambda: waiting_to_write(game.pid) or not unread_input(terminal),
-                       "the game did not take its keys")
-        game.until(lambda: waiting_to_write(game.pid), "the terminal never filled up")
+        terminal, game = harness.stalled_game(self)
         game.signal(signal.SIGTERM)
         self.assertEqual(game.wait(), -signal.SIGTERM)
         shown = terminal.read_queued()
         self.assertTrue(shown.endswith(leave), bytes(shown[-80:]))
         end_of_run(self, terminal)
-
-
-def unread_input(terminal):
-    """Whether keys typed on `terminal` wait to be read."""
-    return harness.unread(terminal.follower) > 0
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import DEADLINE, Game, Pty, end_of_run, state_of, waiting_to_write  # noqa: E402
+from harness import DEADLINE, Game, Pty, end_of_run, state_of  # noqa: E402
 
 
 def shown_to_the_end(test, terminal, name):
@@ -89,23 +89,7 @@ class StopOnAStalledTerminal(unittest.TestCase):
         gives the shell's screen back only as far as there is room (a second
         at most), and drops nothing queued; what the terminal reads once it
         reads again is all that was queued before the stop."""
-        terminal = Pty(self)
-        terminal.stop = True  # nobody reads the terminal from here on
-        terminal.reader.join(harness.DEADLINE)
-        game = Game(self, terminal, mode="fg", env=dict(os.environ, TERM="xterm"))
-        os.set_blocking(terminal.master, False)
-        game.until(terminal.is_raw, "the game never made its keys raw")
-        keys = (harness.WORD + "1").encode() * 1000  # as a UTF-8 terminal sends them
-        for k in range(0, len(keys), 16):
-            if waiting_to_write(game.pid):
-                break
-            try:
-                os.write(terminal.master, keys[k:k + 16])
-            except BlockingIOError:
-                pass
-            game.until(lambda: waiting_to_write(game.pid) or harness.unread(terminal.follower) == 0,
-                       "the game did not take its keys")
-        game.until(lambda: waiting_to_write(game.pid), "the terminal never filled up")
+        terminal, game = harness.stalled_game(self, mode="fg")
         # What the game has written so far, nearly all of it to the terminal
         # (wchar counts every write, a sanitizer runtime's few bytes too):
         # more than the terminal shows its reader before it is read.

@@ -12,8 +12,9 @@ import time
 
 from .program import DEADLINE, VISELICA, sanitized
 from .texts import PROMPT, WORD, WORD_LIST, utf8
-from .processes import kill_group, state_of
+from .processes import kill_group, state_of, unread, waiting_to_write
 from .folders import folder
+from .terminals import Pty
 
 
 TTY_PROMPT = utf8(PROMPT)  # as a UTF-8 terminal shows it
@@ -148,3 +149,28 @@ def ending_signals():
 
 def end_of_run(test, terminal):
     test.assertEqual(terminal.settings(), terminal.before, "the terminal's settings changed")
+
+
+def stalled_game(test, mode="leader"):
+    """A game on a terminal that nobody reads, in the xterm's alternate screen,
+    fed keys (as a UTF-8 terminal sends them) until its output fills the
+    terminal and it waits to write; the terminal's master side does not block.
+    Gives the terminal and the game."""
+    terminal = Pty(test)
+    terminal.stop = True  # nobody reads the terminal from here on
+    terminal.reader.join(DEADLINE)
+    game = Game(test, terminal, mode=mode, env=dict(os.environ, TERM="xterm"))
+    os.set_blocking(terminal.master, False)
+    game.until(terminal.is_raw, "the game never made its keys raw")
+    keys = (WORD + "1").encode() * 1000
+    for k in range(0, len(keys), 16):
+        if waiting_to_write(game.pid):
+            break
+        try:
+            os.write(terminal.master, keys[k:k + 16])
+        except BlockingIOError:
+            pass
+        game.until(lambda: waiting_to_write(game.pid) or unread(terminal.follower) == 0,
+                   "the game did not take its keys")
+    game.until(lambda: waiting_to_write(game.pid), "the terminal never filled up")
+    return terminal, game
