@@ -18,6 +18,7 @@
 #include "posix.h"
 #include "recode.h"
 #include "terminfo.h"
+#include "with_clears.h"
 
 namespace console::posix {
 namespace {
@@ -130,13 +131,10 @@ bool write_out(std::string_view text, std::string_view clear,
   static std::string shown;
   shown.clear();
   shown.append(posix::enter_again(standard_output.writer.fd));
-  std::size_t from = 0;
-  for (const std::size_t at : clears_at) {
-    standard_output.recode->append(shown, text.substr(from, at - from));
-    shown.append(clear);
-    from = at;
-  }
-  standard_output.recode->append(shown, text.substr(from));
+  console::append_with_clears(shown, text, clear, clears_at,
+                              [](std::string& out, std::string_view run) {
+                                standard_output.recode->append(out, run);
+                              });
   standard_output.error = posix::write_through_stops(standard_output.writer, shown);
   return standard_output.error == 0;
 }

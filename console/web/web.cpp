@@ -25,6 +25,7 @@
 #include "browser_keys.h"
 #include "cp866.h"
 #include "platform.h"
+#include "with_clears.h"
 
 // ---- the page's side ---------------------------------------------------------
 
@@ -102,12 +103,8 @@ bool write_out(std::string_view text, std::string_view clear,
   }
   static std::string screen;  // kept for its capacity
   screen.clear();
-  std::size_t from = 0;
-  for (const std::size_t at : clears_at) {
-    screen.append(text.substr(from, at - from)).append(clear);
-    from = at;
-  }
-  screen.append(text.substr(from));
+  console::append_with_clears(screen, text, clear, clears_at,
+                              [](std::string& out, std::string_view run) { out.append(run); });
   viselica_screen(screen.data(), screen.size());
   return true;
 }

@@ -13,6 +13,7 @@
 #include "write_loop.h"
 #include "win.h"
 #include "windows_keys.h"
+#include "with_clears.h"
 
 namespace console::windows {
 
@@ -173,13 +174,7 @@ bool write_out(std::string_view text, std::string_view clear,
     // its code page; kept for its capacity.
     static std::string shown;
     shown.clear();
-    std::size_t from = 0;
-    for (const std::size_t at : clears_at) {
-      append_utf16(shown, text.substr(from, at - from));
-      shown.append(clear);
-      from = at;
-    }
-    append_utf16(shown, text.substr(from));
+    console::append_with_clears(shown, text, clear, clears_at, append_utf16);
     error = windows::write_fully(con.out, shown.data(), shown.size(), true);
   } else {
     error = windows::write_fully(con.out, text.data(), text.size(), false);
