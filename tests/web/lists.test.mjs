@@ -21,6 +21,16 @@ async function typeAll(page, text) {
   for (const ch of text) await h.press(page, ch);
 }
 
+// «кот» typed whole wins the game on the list's one word, nothing told and
+// nothing gone wrong on the page.
+async function winsKot(page) {
+  await typeAll(page, 'кот');
+  await shows(page, 'Угаданные символы: кот');
+  await shows(page, 'Вы выиграли.');
+  assert.equal(await told(page), '');
+  assert.deepEqual(page.problems, []);
+}
+
 describe('lists', () => {
   let server, browser;
   before(async () => {
@@ -39,11 +49,7 @@ describe('lists', () => {
     const context = await browser.newContext();
     const page = await h.open(context, `${server.url}?words=/lists/cp1251.txt`);
     assert.match(await output(page), /Угаданные символы: \*\*\*\r\n/);
-    await typeAll(page, 'кот');
-    await shows(page, 'Угаданные символы: кот');
-    await shows(page, 'Вы выиграли.');
-    assert.equal(await told(page), '');
-    assert.deepEqual(page.problems, []);
+    await winsKot(page);
     await context.close();
   });
 
@@ -56,11 +62,7 @@ describe('lists', () => {
     await shows(page, 'Вы проиграли.');
     await h.press(page, '1');
     await shows(page, 'Угаданные символы: ***\r\nОсталось попыток: 10\r\n');
-    await typeAll(page, 'кот');
-    await shows(page, 'Угаданные символы: кот');
-    await shows(page, 'Вы выиграли.');
-    assert.equal(await told(page), '');
-    assert.deepEqual(page.problems, []);
+    await winsKot(page);
     await context.close();
   });
 
