@@ -10,17 +10,14 @@ set(page_dir ${PROJECT_SOURCE_DIR}/console/web/page)
 set(modules ${PROJECT_SOURCE_DIR}/node_modules)
 # node writes the compressed copies (npm brings it; emscripten needs it too).
 find_program(VISELICA_NODE node REQUIRED)
-foreach(file @xterm/xterm/lib/xterm.js @xterm/xterm/css/xterm.css)
+foreach(file @xterm/xterm/lib/xterm.js @xterm/xterm/css/xterm.css esbuild/package.json)
   if(NOT EXISTS ${modules}/${file})
     message(FATAL_ERROR "${modules}/${file} is missing: run `npm ci` in ${PROJECT_SOURCE_DIR}")
   endif()
 endforeach()
 
 # Copied as they are: the page's own files, then the terminal's.
-# page.js is the page's module, over the others of its folder.
 set(page_files index.html viselica.css boot.js
-    page.js terminal.js keys.js keyboard.js lists.js program.js screens.js
-    update.js
     dejavu-mono.woff2 LICENSE-DejaVu.txt manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png)
 set(site_sources)
 set(site_files)
@@ -35,6 +32,17 @@ list(APPEND site_files xterm.js xterm.css word.txt viselica.svg viselica.js vise
 # for offline play nor compressed (node tools/web-screenshot.mjs --manifest
 # takes them from a real run).
 list(APPEND site_sources ${page_dir}/screenshot-narrow.jpg ${page_dir}/screenshot-wide.jpg)
+
+# page.js, the page's module, over the others of its folder: served as one.
+set(page_modules page.js terminal.js keys.js keyboard.js lists.js program.js screens.js update.js)
+list(TRANSFORM page_modules PREPEND ${page_dir}/)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/page.js
+  COMMAND ${VISELICA_NODE} ${page_dir}/bundle.mjs ${page_dir}/page.js ${PROJECT_BINARY_DIR}/page.js
+  DEPENDS ${page_dir}/bundle.mjs ${page_modules}
+  COMMENT "The page's modules as one"
+  VERBATIM)
+list(APPEND site_sources ${PROJECT_BINARY_DIR}/page.js)
+list(APPEND site_files page.js)
 
 # The home-screen icon of iOS, drawn from the SVG (Python's standard library alone).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

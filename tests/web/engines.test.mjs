@@ -2,7 +2,8 @@
 // webkit), where its CSS and storage differ most between engines: the
 // layout at phone and desktop sizes with the on-screen keyboard on, a long
 // word widening the terminal, a list by link that fails and the button that
-// plays on, a damaged kept list dropped, and play once the server is gone.
+// plays on, a damaged kept list dropped, the help laid out after the first
+// board, and play once the server is gone.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -192,6 +193,32 @@ describe(`the page in ${engine}`, () => {
     assert.deepEqual((await step('ы')).marks, {});
     assert.deepEqual(await page.problems, []);
     await page.close();
+  });
+
+  // What the help shows, and whether the terminal has the focus.
+  const helpAndFocus = () => ({
+    shown: document.querySelector('#help .later p').checkVisibility(),
+    first: document.querySelector('#help p').checkVisibility(),
+    focused: document.activeElement === document.querySelector('#terminal textarea'),
+  });
+
+  test('the help\'s first lines come with the page and the rest once the board is drawn, the terminal ' +
+    'focused; where the page\'s script never runs, the rest comes a moment after the load', async () => {
+    const page = await browser.open(`${server.url}?words=/lists/koshka.txt`);
+    await page.until(() => document.getElementById('help').classList.contains('shown'), undefined, 5000);
+    assert.deepEqual(await page.evaluate(helpAndFocus), { shown: true, first: true, focused: true });
+    assert.deepEqual(await page.problems, []);
+    await page.close();
+    // No page.js: no game, no terminal, the whole help all the same.
+    const bare = await h.serve({ [`${h.base}page.js`]: 404 });
+    try {
+      const lone = await browser.open(bare.url, { board: false });
+      await lone.until(() => document.querySelector('#help .later p').checkVisibility(), undefined, 5000);
+      assert.deepEqual(await lone.evaluate(helpAndFocus), { shown: true, first: true, focused: false });
+      await lone.close();
+    } finally {
+      await bare.close();
+    }
   });
 
   test('once loaded, the page plays with its server gone, from the service worker\'s copy', async () => {

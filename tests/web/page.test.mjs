@@ -167,7 +167,8 @@ describe('the page', () => {
     await h.waitForKeyWait(page, 0);
     assert.match(await lastScreen(page), /Угаданные символы: \*\*\*\r\n/);
     assert.equal(await page.textContent('#list-name'), 'Список: свой.txt.');
-    assert.equal(await page.isVisible('#list-drop'), true);
+    // In the help, laid out once the terminal has drawn.
+    await h.until(page, () => document.getElementById('list-drop').checkVisibility());
     await context.close();
   });
 
@@ -181,7 +182,7 @@ describe('the page', () => {
     assert.match(text, /в файле \/lists\/empty\.txt нет ни одного слова/);
     assert.doesNotMatch(text, /word\.txt/);
     assert.equal(await page.textContent('#list-name'), 'Список: /lists/empty.txt.');
-    assert.equal(await page.isVisible('#list-drop'), false);
+    assert.equal(await page.evaluate(() => document.getElementById('list-drop').hidden), true);
     assert.equal(await page.isVisible('#again'), true);
     await context.close();
   });
@@ -386,7 +387,7 @@ describe('the page', () => {
       await h.waitForKeyWait(page, 0);
       assert.match(await page.textContent('#notice'), /Сохранённый в браузере список слов оказался повреждён и удалён/, what);
       assert.equal(await page.textContent('#list-name'), 'Список: встроенный.', what);
-      assert.equal(await page.isVisible('#list-drop'), false, what);
+      assert.equal(await page.evaluate(() => document.getElementById('list-drop').hidden), true, what);
       assert.match(await lastScreen(page), /Осталось попыток: 10\r\nНажмите русскую букву$/, what);
       await page.reload();  // dropped: the next load says nothing
       await h.waitForKeyWait(page, 0);

@@ -1,7 +1,8 @@
 // The built site as files: a .gz and a .br beside every file that
 // compresses, each the same bytes unpacked, and a static server that serves
 // them (http-server -g -b) sending them compressed; the service worker's list
-// holding every file the page and its manifest name, each with its digest.
+// holding every file the page and its manifest name, each with its digest;
+// the page's modules bundled as one.
 
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -30,28 +31,14 @@ function fetchRaw(url, encoding) {
 }
 
 describe('the site', () => {
-  test('the service worker keeps the page\'s files, its modules, the manifest and its icons', () => {
+  test('the service worker keeps the page\'s files, its one module, the manifest and its icons', () => {
     const manifest = JSON.parse(readFileSync(join(site, 'manifest.webmanifest'), 'utf8'));
-    // Every module the page imports, and each one's own imports; those it
-    // imports later (import()), after the first board.
-    const modules = [];
-    const later = [];
-    const queue = [['page.js', modules]];
-    while (queue.length) {
-      const [file, list] = queue.shift();
-      if (modules.includes(file) || later.includes(file)) continue;
-      list.push(file);
-      const text = readFileSync(join(site, file), 'utf8');
-      for (const [, name] of text.matchAll(/^import [^(;]* from '\.\/(.*)';$/gm)) queue.push([name, modules]);
-      for (const [, name] of text.matchAll(/import\('\.\/(.*?)'\)/g)) queue.push([name, later]);
-    }
-    assert.ok(modules.length > 1 && later.length > 0, `${modules} ${later}`);
-    // ... and the page fetches the first all at once, not import by import.
-    const preloaded = [...readFileSync(join(site, 'index.html'), 'utf8')
-      .matchAll(/<link rel="modulepreload" href="(.*?)"/g)].map((m) => m[1]);
-    assert.deepEqual(preloaded.sort(), modules.filter((m) => m !== 'page.js').sort());
-    modules.push(...later);
-    for (const file of ['index.html', 'boot.js', ...modules, 'viselica.js', 'viselica.wasm', 'xterm.js',
+    // The page's modules come as one script, which fetches no other.
+    const page = readFileSync(join(site, 'page.js'), 'utf8');
+    assert.doesNotMatch(page, /^import |\bimport\(/m);
+    assert.match(page, /^\/\/ keyboard\.js$/m);
+    assert.doesNotMatch(readFileSync(join(site, 'index.html'), 'utf8'), /modulepreload/);
+    for (const file of ['index.html', 'boot.js', 'page.js', 'viselica.js', 'viselica.wasm', 'xterm.js',
       'xterm.css', 'viselica.css', 'word.txt', 'dejavu-mono.woff2', 'manifest.webmanifest',
       ...manifest.icons.map((i) => i.src)]) {
       assert.ok(kept.includes(file), `${file} is not kept`);

@@ -89,3 +89,9 @@ window.viselicaBoot = {
 };
 // A failure (no WebAssembly in this browser, or none allowed) is told when the page gets to it.
 window.viselicaBoot.wasm.catch(() => {});
+
+// The help waits for the first board (page.js shows it then); where the
+// page's module never runs, it is shown a moment after the load all the same.
+window.addEventListener('load', () => setTimeout(() => {
+  document.getElementById('help').classList.add('shown');
+}, 1000));

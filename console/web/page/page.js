@@ -4,7 +4,8 @@
 // on-screen keyboard and its marks), lists.js (the word lists), program.js
 // (the runs of the game, window.viselica), screens.js (what the game's
 // screens say, and what a screen reader hears of them), update.js (a new
-// build noticed, fetched once the first board is drawn).
+// build noticed, watched for once the first board is drawn). The site
+// serves them bundled as one module (bundle.mjs).
 
 import {
   buildKeyboard, keepBoardInView, keyboardShown, showKeyboard, showMarks, syncKeyboard,
@@ -15,7 +16,8 @@ import {
 } from './lists.js';
 import { api, isEnded, listChanged, playAgain, start, started, watch } from './program.js';
 import { say, speak } from './screens.js';
-import { $, fit, makeTerminal, notice, reset, screenFont, showLine } from './terminal.js';
+import { $, fit, focus, makeTerminal, notice, reset, screenFont, showLine } from './terminal.js';
+import { watchUpdates } from './update.js';
 
 // The page's choices, kept in the browser where it keeps site data; one that
 // keeps none throws at localStorage (or has none), and a choice is then only
@@ -57,18 +59,18 @@ function readFile(file) {
   });
 }
 
-function controls(terminal) {
+function controls() {
   $('again-button').addEventListener('click', playAgain);
   $('list-file').addEventListener('change', (e) => {
     const file = e.target.files && e.target.files[0];
     if (file) readFile(file);
     e.target.value = '';
-    terminal.focus();
+    focus();
   });
   $('list-drop').addEventListener('click', () => {
     dropList();
     listChanged();
-    terminal.focus();
+    focus();
   });
   document.addEventListener('dragover', (e) => {
     e.preventDefault();
@@ -80,7 +82,7 @@ function controls(terminal) {
     document.body.classList.remove('dragging');
     const file = e.dataTransfer && e.dataTransfer.files[0];
     if (file) readFile(file);
-    terminal.focus();
+    focus();
   });
   // The page's choices, kept in the browser.
   const option = (id, name, act) => {
@@ -90,39 +92,46 @@ function controls(terminal) {
     box.addEventListener('change', () => {
       act(box.checked);
       keep(name, box.checked ? '1' : '0');
-      terminal.focus();
+      focus();
     });
   };
   option('reader', 'viselica-reader', speak);
   option('marks', 'viselica-marks', showMarks);
   const board = $('show-keyboard');
   board.checked = keyboardShown();
-  syncKeyboard();
-  board.addEventListener('change', () => { showKeyboard(board.checked); terminal.focus(); });
+  board.addEventListener('change', () => { showKeyboard(board.checked); focus(); });
   $('fallback-button').addEventListener('click', () => {
     fallBack();
     if (!started() || isEnded()) start();
-    terminal.focus();
+    focus();
   });
-  $('terminal').addEventListener('click', () => terminal.focus());
+  $('terminal').addEventListener('click', focus);
   window.addEventListener('resize', fit);
   keepBoardInView();
 }
+
+// The first frame's wait for the terminal: a list by link that is slow to
+// come, or a game that does not start, has its line shown meanwhile.
+const frameWait = 200;
+const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The next paint done: a task after the next animation frame.
+const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+// A moment the page has nothing else to do, soon (Safari has no idle callbacks).
+const idle = () => new Promise((resolve) => {
+  if (window.requestIdleCallback) requestIdleCallback(() => resolve(), { timeout: 300 });
+  else setTimeout(resolve, 50);
+});
 
 async function main() {
   listen(playAgain);
   buildKeyboard();
   const frame = new Promise((resolve) => watch(resolve));
-  // Said from the first board on, which may come before the controls are set.
-  speak(kept('viselica-reader') === '1');
   watch(say);
   const link = new URLSearchParams(location.search).get('words');
   const font = document.fonts.load(`16px ${screenFont}`).catch(() => undefined);
-  // The game is made while the list in play is read and the terminal is
-  // made; its first frame waits for the terminal. A list by link may take a
-  // while and starts no game where it fails: it is awaited first, the
-  // terminal and the controls come meanwhile, and the player may choose a
-  // list of their own instead.
+  // The game is made while the list in play is read; a list by link may
+  // take a while and starts no game where it fails: it is awaited first,
+  // and the player may choose a list of their own instead.
   const listed = firstList(link, window.viselicaBoot.words);
   if (link) {
     showLine('Загружается список слов…');
@@ -134,22 +143,28 @@ async function main() {
   } else {
     start(listed);
   }
-  await font;
-  const terminal = makeTerminal();
-  api.terminal = terminal;
-  controls(terminal);
+  controls();
+  // The terminal is made once the font is in and the game's first frame
+  // is there, so that its first paint is the board, not an empty screen;
+  // the focus and the help (laid out only now, see the CSS) once it is painted.
+  await Promise.all([font, Promise.race([frame, delay(frameWait)])]);
+  api.terminal = makeTerminal();
+  syncKeyboard();
+  painted().then(idle).then(() => {
+    focus();
+    $('help').classList.add('shown');
+  });
   // The watch for a new build, once the terminal has drawn the first board
   // (or a while after the load, where none comes): the worker's install
   // fetches every file of the site, which would compete with the first
   // board for the network and the main thread.
-  const drawn = frame.then(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+  const drawn = frame.then(painted);
   const late = new Promise((resolve) => {
     if (document.readyState === 'complete') setTimeout(resolve, 3000);
     else window.addEventListener('load', () => setTimeout(resolve, 3000), { once: true });
   });
   // A browser that keeps no site data refuses the worker, or throws at it.
-  Promise.race([drawn, late]).then(() => import('./update.js'))
-    .then((m) => m.watchUpdates()).catch((e) => console.warn('update.js', e));
+  Promise.race([drawn, late]).then(watchUpdates).catch((e) => console.warn('update.js', e));
   wordPromise();
 }
 

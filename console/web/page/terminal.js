@@ -108,7 +108,6 @@ export function makeTerminal() {
 
   for (const text of early) terminal.write(text);
   early = [];
-  terminal.focus();
   return terminal;
 }
 

@@ -39,7 +39,7 @@ function track(events) {
   show();
 }
 
-// Fetched and called once the first board is drawn (page.js).
+// Called once the first board is drawn (page.js).
 export function watchUpdates() {
   if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
   between = isEnded() || lastKind() === 'end';
