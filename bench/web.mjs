@@ -1,7 +1,7 @@
 // The web page's figures, each against a floor measured in the same browser
 // run (headless Chromium on loopback):
 //   load   navigation to the first board painted, against a page that only
-//          loads the same terminal and font and writes the same frame (goal <= 1.5x)
+//          loads the same terminal and font and writes the same frame (goal <= 1.3x)
 //   key    a key press to the next board painted, against that page echoing a
 //          frame of the same size per key (goal <= 1.2x)
 //   bytes  what loading the page sends, gzip -9, file by file (goal <= 256 KiB)
@@ -202,7 +202,7 @@ try {
 
 const r = results;
 console.log(`load to first board: ${r.load.game_ms.toFixed(0)} ms, floor ${r.load.floor_ms.toFixed(0)} ms (medians); ` +
-  `pairs ${r.load.ratio.toFixed(2)}x (goal <= 1.5x); main thread busy ${r.load.game_busy_ms.toFixed(0)} and ` +
+  `pairs ${r.load.ratio.toFixed(2)}x (goal <= 1.3x); main thread busy ${r.load.game_busy_ms.toFixed(0)} and ` +
   `${r.load.floor_busy_ms.toFixed(0)} ms: ${r.load.busy_ratio.toFixed(2)}x`);
 console.log(`key to next board:   ${r.key.game_ms.toFixed(1)} ms, floor ${r.key.floor_ms.toFixed(1)} ms: ${r.key.ratio.toFixed(2)}x (goal <= 1.2x)`);
 console.log(`bytes to load, gzip: ${r.bytes.total_kib.toFixed(1)} KiB (goal <= 256 KiB)`);
@@ -211,7 +211,7 @@ for (const [name, f] of Object.entries(r.bytes.files))
 console.log(`memory after 10 games:     heap ${r.memory.after_10.heap} B, wasm ${r.memory.after_10.wasm} B`);
 console.log(`memory after 10,000 games: heap ${r.memory.after_10000.heap} B, wasm ${r.memory.after_10000.wasm} B`);
 writeFileSync(join(h.site, '..', 'bench-web.json'), `${JSON.stringify(r, null, 2)}\n`);
-const ok = r.load.ratio <= 1.5 && r.key.ratio <= 1.2 && r.bytes.total_kib <= 256 &&
+const ok = r.load.ratio <= 1.3 && r.key.ratio <= 1.2 && r.bytes.total_kib <= 256 &&
   r.memory.after_10.heap === r.memory.after_10000.heap && r.memory.after_10.wasm === r.memory.after_10000.wasm;
 console.log(ok ? 'all goals met' : 'a goal is missed');
 process.exitCode = ok ? 0 : 1;

@@ -203,7 +203,7 @@ describe(`the page in ${engine}`, () => {
   });
 
   test('the help\'s first lines come with the page and the rest once the board is drawn, the terminal ' +
-    'focused; where the page\'s script never runs, the rest comes a moment after the load', async () => {
+    'focused; where the page\'s script never runs, the rest comes all the same', async () => {
     const page = await browser.open(`${server.url}?words=/lists/koshka.txt`);
     await page.until(() => document.getElementById('help').classList.contains('shown'), undefined, 5000);
     assert.deepEqual(await page.evaluate(helpAndFocus), { shown: true, first: true, focused: true });

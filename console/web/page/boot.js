@@ -90,8 +90,7 @@ window.viselicaBoot = {
 // A failure (no WebAssembly in this browser, or none allowed) is told when the page gets to it.
 window.viselicaBoot.wasm.catch(() => {});
 
-// The help waits for the first board (page.js shows it then); where the
-// page's module never runs, it is shown a moment after the load all the same.
-window.addEventListener('load', () => setTimeout(() => {
-  document.getElementById('help').classList.add('shown');
-}, 1000));
+// The help's later part waits for the first board (page.js shows it then);
+// where the board is slow to come (a slow link, while the game loads) or
+// never comes, the player reads it half a second on all the same.
+setTimeout(() => document.getElementById('help').classList.add('shown'), 500);
