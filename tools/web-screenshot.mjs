@@ -32,6 +32,8 @@ try {
       await h.press(tab, key);
       await h.waitForKeyWait(tab, n);
     }
+    // The whole help, laid out once the first board is drawn.
+    await h.until(tab, () => document.getElementById('help').classList.contains('shown'));
     // One frame more, so that the terminal has drawn the last board.
     await tab.evaluate(() => new Promise((done) => window.viselica.terminal.write('', () =>
       requestAnimationFrame(() => requestAnimationFrame(done)))));

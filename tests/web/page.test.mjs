@@ -82,6 +82,7 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => window.viselica.terminal.cols), 40);
     const dir = join(h.site, '..', 'screenshots');
     mkdirSync(dir, { recursive: true });
+    await h.until(page, () => document.getElementById('help').classList.contains('shown'));
     await page.screenshot({ path: join(dir, 'first-board.png') });
     assert.deepEqual(page.problems, []);
     await context.close();
