@@ -173,6 +173,37 @@ describe('the page', () => {
     await context.close();
   });
 
+  // The page's load never ends while the font it preloads is held back.
+  for (const [what, send] of [
+    ['never sends', () => {}],
+    ['sends 5 s late', (req, res) => setTimeout(() => {
+      res.writeHead(200, { 'Content-Type': 'font/woff2' });
+      res.end(readFileSync(join(h.site, 'dejavu-mono.woff2')));
+    }, 5000)],
+  ]) {
+    test(`a font its server ${what}: the board in the fonts at hand, playing, then in the shipped font once it comes`, async () => {
+      const held = await h.serve({ [`${h.base}dejavu-mono.woff2`]: send, '/lists/kot.txt': h.toCp866('кот\n') });
+      const context = await browser.newContext();
+      try {
+        const page = await context.newPage();
+        await page.goto(`${held.url}?words=/lists/kot.txt`, { waitUntil: 'domcontentloaded' });
+        await h.until(page, () => window.viselica && window.viselica.terminal !== null, undefined, 15000);
+        const font = () => window.viselica.terminal.options.fontFamily;
+        assert.equal(await page.evaluate(font), '"DejaVu Sans Mono", monospace');
+        assert.match((await screenLines(page))[11], /^Нажмите русскую букву/);
+        await h.press(page, 'ы');
+        await h.until(page, () => /Осталось попыток: 9/.test(new TextDecoder('ibm866')
+          .decode(Uint8Array.from(window.viselica.output))));
+        if (what === 'never sends') return;
+        await h.until(page, () => window.viselica.terminal.options.fontFamily.startsWith('"Viselica Mono"'),
+          undefined, 15000);
+      } finally {
+        await context.close();
+        await held.close();
+      }
+    });
+  }
+
   test('a list by link is not the player\'s own; one without a word is named by its address', async () => {
     const context = await browser.newContext();
     const page = await context.newPage();

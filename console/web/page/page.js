@@ -16,7 +16,9 @@ import {
 } from './lists.js';
 import { api, isEnded, listChanged, playAgain, start, started, watch } from './program.js';
 import { say, speak } from './screens.js';
-import { $, fit, focus, makeTerminal, notice, reset, screenFont, showLine } from './terminal.js';
+import {
+  $, fit, focus, fontCame, makeTerminal, notice, reset, screenFont, showLine,
+} from './terminal.js';
 import { watchUpdates } from './update.js';
 
 // The page's choices, kept in the browser where it keeps site data; one that
@@ -113,6 +115,9 @@ function controls() {
 // The first frame's wait for the terminal: a list by link that is slow to
 // come, or a game that does not start, has its line shown meanwhile.
 const frameWait = 200;
+// The font's: a server that never sends it leaves the board in the fonts
+// at hand, not unseen.
+const fontWait = 3000;
 const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // The next paint done: a task after the next animation frame.
 const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
@@ -128,7 +133,9 @@ async function main() {
   const frame = new Promise((resolve) => watch(resolve));
   watch(say);
   const link = new URLSearchParams(location.search).get('words');
-  const font = document.fonts.load(`16px ${screenFont}`).catch(() => undefined);
+  let fontIn = false;
+  const font = document.fonts.load(`16px ${screenFont}`).catch(() => undefined)
+    .then(() => { fontIn = true; });
   // The game is made while the list in play is read; a list by link may
   // take a while and starts no game where it fails: it is awaited first,
   // and the player may choose a list of their own instead.
@@ -145,10 +152,12 @@ async function main() {
   }
   controls();
   // The terminal is made once the font is in and the game's first frame
-  // is there, so that its first paint is the board, not an empty screen;
-  // the focus and the help (laid out only now, see the CSS) once it is painted.
-  await Promise.all([font, Promise.race([frame, delay(frameWait)])]);
-  api.terminal = makeTerminal();
+  // is there, so that its first paint is the board, not an empty screen
+  // (each waited for a while only); the focus and the help (laid out only
+  // now, see the CSS) once it is painted.
+  await Promise.all([Promise.race([font, delay(fontWait)]), Promise.race([frame, delay(frameWait)])]);
+  api.terminal = makeTerminal(fontIn);
+  if (!fontIn) font.then(fontCame);
   syncKeyboard();
   painted().then(idle).then(() => {
     focus();

@@ -19,6 +19,8 @@ const size = { cols: 40, rows: 13 };
 const most = { cols: 80, rows: 25 };
 const at = { col: 0, row: 0 };  // where the game's output has got to
 export const screenFont = '"Viselica Mono", "DejaVu Sans Mono", monospace';
+// The same without the shipped font, for a terminal made before it came.
+const fontAtHand = '"DejaVu Sans Mono", monospace';
 let terminal = null;
 let early = [];  // what the game wrote before the terminal was made
 
@@ -87,12 +89,14 @@ export function showLine(text) {
   show(`${text}\r\n`);
 }
 
-export function makeTerminal() {
+// `fontIn`: the shipped font is loaded; without it the terminal draws in
+// the fonts at hand until fontCame().
+export function makeTerminal(fontIn) {
   // Its input's name, as a screen reader says it.
   Terminal.strings.promptLabel = 'Клавиатура игры';
   terminal = new Terminal({
     cols: size.cols, rows: size.rows,
-    fontFamily: screenFont,
+    fontFamily: fontIn ? screenFont : fontAtHand,
     fontSize: cssFontSize(),
     lineHeight: 1,
     letterSpacing: 0,
@@ -109,6 +113,11 @@ export function makeTerminal() {
   for (const text of early) terminal.write(text);
   early = [];
   return terminal;
+}
+
+// The shipped font, come late: the terminal measures its cells anew.
+export function fontCame() {
+  if (terminal) terminal.options.fontFamily = screenFont;
 }
 
 // Null until the page has made it.
