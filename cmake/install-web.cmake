@@ -34,11 +34,10 @@ list(APPEND site_files xterm.js xterm.css word.txt viselica.svg viselica.js vise
 list(APPEND site_sources ${page_dir}/screenshot-narrow.jpg ${page_dir}/screenshot-wide.jpg)
 
 # page.js, the page's module, over the others of its folder: served as one.
-set(page_modules page.js terminal.js keys.js keyboard.js lists.js program.js screens.js update.js)
-list(TRANSFORM page_modules PREPEND ${page_dir}/)
+file(GLOB page_modules CONFIGURE_DEPENDS ${page_dir}/*.js)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/page.js
   COMMAND ${VISELICA_NODE} ${page_dir}/bundle.mjs ${page_dir}/page.js ${PROJECT_BINARY_DIR}/page.js
-  DEPENDS ${page_dir}/bundle.mjs ${page_modules}
+  DEPENDS ${page_dir}/bundle.mjs ${page_modules} ${modules}/esbuild/package.json
   COMMENT "The page's modules as one"
   VERBATIM)
 list(APPEND site_sources ${PROJECT_BINARY_DIR}/page.js)
@@ -59,7 +58,10 @@ set(compressed ${site_files})
 list(FILTER compressed EXCLUDE REGEX "[.](woff2|png)$")
 list(APPEND compressed sw.js)
 
+# Made afresh every time, so that no file an earlier build wrote (one the
+# page no longer has) is served, zipped or installed.
 add_custom_target(site ALL
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VISELICA_SITE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VISELICA_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${site_sources} ${VISELICA_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:viselica>

@@ -6,6 +6,8 @@
 // board, and play once the server is gone.
 
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import * as h from './harness.mjs';
@@ -201,14 +203,31 @@ describe(`the page in ${engine}`, () => {
     first: document.querySelector('#help p').checkVisibility(),
     focused: document.activeElement === document.querySelector('#terminal textarea'),
   });
+  // The terminal's letters against the size the CSS gives them for the room.
+  const fitted = () => window.viselica.terminal && Math.abs(window.viselica.terminal.options.fontSize -
+    parseFloat(getComputedStyle(document.getElementById('terminal')).fontSize)) < 0.1;
 
   test('the help\'s first lines come with the page and the rest once the board is drawn, the terminal ' +
-    'focused; where the page\'s script never runs, the rest comes all the same', async () => {
-    const page = await browser.open(`${server.url}?words=/lists/koshka.txt`);
-    await page.until(() => document.getElementById('help').classList.contains('shown'), undefined, 5000);
-    assert.deepEqual(await page.evaluate(helpAndFocus), { shown: true, first: true, focused: true });
-    assert.deepEqual(await page.problems, []);
-    await page.close();
+    'focused and sized for the room; where the page\'s script never runs, the rest comes all the same', async () => {
+    // boot.js's own showing put off, so that only the page's can show the help here.
+    const boot = readFileSync(join(h.site, 'boot.js'), 'utf8').replace(/, 500\);\s*$/, ', 600000);\n');
+    assert.match(boot, /600000/);
+    const late = await h.serve({
+      [`${h.base}boot.js`]: { type: 'text/javascript; charset=utf-8', body: boot },
+      '/lists/koshka.txt': h.toCp866('кошка\n'),
+    });
+    try {
+      // A window where the help's coming makes the page scroll.
+      const page = await browser.open(`${late.url}?words=/lists/koshka.txt`, { width: 980, height: 1000 });
+      await page.until(() => document.getElementById('help').classList.contains('shown') &&
+        document.activeElement === document.querySelector('#terminal textarea'), undefined, 5000);
+      assert.deepEqual(await page.evaluate(helpAndFocus), { shown: true, first: true, focused: true });
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      assert.equal(await page.evaluate(fitted), true, 'the terminal kept the size of the room before the help');
+      await page.close();
+    } finally {
+      await late.close();
+    }
     // No page.js: no game, no terminal, the whole help all the same.
     const bare = await h.serve({ [`${h.base}page.js`]: 404 });
     try {

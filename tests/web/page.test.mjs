@@ -176,27 +176,36 @@ describe('the page', () => {
   // The page's load never ends while the font it preloads is held back.
   for (const [what, send] of [
     ['never sends', () => {}],
-    ['sends 5 s late', (req, res) => setTimeout(() => {
+    // Well after the page's 3 s wait, however late the page's script runs.
+    ['sends 10 s late', (req, res) => setTimeout(() => {
       res.writeHead(200, { 'Content-Type': 'font/woff2' });
       res.end(readFileSync(join(h.site, 'dejavu-mono.woff2')));
-    }, 5000)],
+    }, 10000)],
   ]) {
-    test(`a font its server ${what}: the board in the fonts at hand, playing, then in the shipped font once it comes`, async () => {
+    test(`a font its server ${what}: the game plays, its board drawn in the fonts at hand, then in the ` +
+      'shipped font once it comes; a control the player went to meanwhile keeps the focus', async () => {
       const held = await h.serve({ [`${h.base}dejavu-mono.woff2`]: send, '/lists/kot.txt': h.toCp866('кот\n') });
       const context = await browser.newContext();
       try {
         const page = await context.newPage();
         await page.goto(`${held.url}?words=/lists/kot.txt`, { waitUntil: 'domcontentloaded' });
-        await h.until(page, () => window.viselica && window.viselica.terminal !== null, undefined, 15000);
-        const font = () => window.viselica.terminal.options.fontFamily;
-        assert.equal(await page.evaluate(font), '"DejaVu Sans Mono", monospace');
-        assert.match((await screenLines(page))[11], /^Нажмите русскую букву/);
+        // A key before the terminal is there, then the player at the help's box.
+        await h.until(page, () => window.viselica && window.viselica.output.length > 0);
         await h.press(page, 'ы');
         await h.until(page, () => /Осталось попыток: 9/.test(new TextDecoder('ibm866')
           .decode(Uint8Array.from(window.viselica.output))));
+        await h.until(page, () => document.getElementById('reader').checkVisibility());
+        await page.evaluate(() => document.getElementById('reader').focus());
+        await h.until(page, () => window.viselica.terminal !== null, undefined, 15000);
+        // Past the page's own wait for an idle moment after the board.
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestIdleCallback(() =>
+          requestIdleCallback(done, { timeout: 2000 }), { timeout: 2000 }))));
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'reader');
+        assert.equal(await page.evaluate(() => window.viselica.terminal.options.fontFamily), '"DejaVu Sans Mono", monospace');
+        assert.match((await screenLines(page))[10], /^Осталось попыток: 9/);
         if (what === 'never sends') return;
         await h.until(page, () => window.viselica.terminal.options.fontFamily.startsWith('"Viselica Mono"'),
-          undefined, 15000);
+          undefined, 20000);
       } finally {
         await context.close();
         await held.close();

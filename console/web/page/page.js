@@ -108,7 +108,9 @@ function controls() {
     focus();
   });
   $('terminal').addEventListener('click', focus);
-  window.addEventListener('resize', fit);
+  // The CSS sizes the terminal's box from the room (the window, the scroll
+  // bar, the keyboard): the terminal follows whatever changed it.
+  new ResizeObserver(() => fit()).observe($('terminal'));
   keepBoardInView();
 }
 
@@ -133,9 +135,11 @@ async function main() {
   const frame = new Promise((resolve) => watch(resolve));
   watch(say);
   const link = new URLSearchParams(location.search).get('words');
-  let fontIn = false;
+  // Settled once the font is in, or has failed for good (the CSS then
+  // falls back as the terminal's own fonts at hand do).
+  let fontSettled = false;
   const font = document.fonts.load(`16px ${screenFont}`).catch(() => undefined)
-    .then(() => { fontIn = true; });
+    .then(() => { fontSettled = true; });
   // The game is made while the list in play is read; a list by link may
   // take a while and starts no game where it fails: it is awaited first,
   // and the player may choose a list of their own instead.
@@ -156,11 +160,13 @@ async function main() {
   // (each waited for a while only); the focus and the help (laid out only
   // now, see the CSS) once it is painted.
   await Promise.all([Promise.race([font, delay(fontWait)]), Promise.race([frame, delay(frameWait)])]);
-  api.terminal = makeTerminal(fontIn);
-  if (!fontIn) font.then(fontCame);
+  api.terminal = makeTerminal(fontSettled);
+  if (!fontSettled) font.then(fontCame);
   syncKeyboard();
   painted().then(idle).then(() => {
-    focus();
+    // Not taken from a control of the page's that the player is using.
+    const at = document.activeElement;
+    if (!at || at === document.body || $('terminal').contains(at)) focus();
     $('help').classList.add('shown');
   });
   // The watch for a new build, once the terminal has drawn the first board

@@ -89,14 +89,14 @@ export function showLine(text) {
   show(`${text}\r\n`);
 }
 
-// `fontIn`: the shipped font is loaded; without it the terminal draws in
-// the fonts at hand until fontCame().
-export function makeTerminal(fontIn) {
+// `fontSettled`: the shipped font is loaded (or failed); before, the
+// terminal draws in the fonts at hand until fontCame().
+export function makeTerminal(fontSettled) {
   // Its input's name, as a screen reader says it.
   Terminal.strings.promptLabel = 'Клавиатура игры';
   terminal = new Terminal({
     cols: size.cols, rows: size.rows,
-    fontFamily: fontIn ? screenFont : fontAtHand,
+    fontFamily: fontSettled ? screenFont : fontAtHand,
     fontSize: cssFontSize(),
     lineHeight: 1,
     letterSpacing: 0,
@@ -141,7 +141,8 @@ export function clearInput() {
   if (terminal && terminal.textarea) terminal.textarea.value = '';
 }
 
-// On a resize: the size that the CSS gives for the new room.
+// The size that the CSS gives for the room as it is now (page.js calls it
+// whenever the terminal's box changes size).
 export function fit() {
   const next = cssFontSize();
   if (terminal && Math.abs(next - terminal.options.fontSize) >= 0.1) terminal.options.fontSize = next;
