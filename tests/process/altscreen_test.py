@@ -162,13 +162,7 @@ class Bytes(unittest.TestCase):
         for name, settings, alternate in cases:
             with self.subTest(name):
                 game = PtyGame(self, **settings)
-                if settings.get("keys_piped"):
-                    game.send(WORD.encode("cp866") + b"3")
-                else:
-                    game.until_raw()
-                    game.send(WORD.encode() + b"3")
-                status, _ = game.finish()
-                self.assertEqual(status, 0)
+                self.assertEqual(game.win_and_leave(), 0)
                 seen = game.received
                 if alternate:
                     # Entered with the first frame, left at the end, once each;
@@ -204,9 +198,7 @@ class InterruptedLeave(unittest.TestCase):
             prefix = [shutil.which("strace"), "-qq", "-o", log, "-e", "trace=write"]
             if inject is not None:
                 prefix += ["-e", f"inject=write:error=EINTR:when={inject}"]
-            # LeakSanitizer cannot run under ptrace.
-            env = dict(os.environ, TERM="xterm",
-                       ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+            env = dict(os.environ, TERM="xterm", ASAN_OPTIONS=harness.traced_asan_options())
             game = Game(self, terminal, env=env, prefix=prefix)
             game.until(terminal.is_raw, "the game never made its keys raw")
             self.assertEqual(game.win_and_leave(), 0)

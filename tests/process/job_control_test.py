@@ -61,7 +61,7 @@ class EndWhileStopping(unittest.TestCase):
             self.skipTest("needs the number of rt_sigprocmask here")
         terminal = Pty(self)
         game_env = dict(os.environ, LC_ALL="C.UTF-8",
-                        ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+                        ASAN_OPTIONS=harness.traced_asan_options())
         game = Game(self, terminal, mode="fg", env=game_env,
                     prefix=[strace, "-qq", "-o", "/dev/null", "-e", "trace=rt_sigprocmask",
                             "-e", "inject=rt_sigprocmask:delay_enter=300000"])

@@ -35,8 +35,8 @@ class Lists(unittest.TestCase):
         self.addCleanup(out.close)
         self.addCleanup(err.close)
         env = dict(os.environ, LC_ALL="C.UTF-8")
-        if prefix:  # LeakSanitizer cannot work under a tracer
-            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        if prefix:
+            env["ASAN_OPTIONS"] = harness.traced_asan_options()
         game = start(self, [*prefix, program], cwd=cwd, stdin=stdin, stdout=out, stderr=err,
                      env=env)
         return game, out, err

@@ -146,7 +146,7 @@ class LostForeground(unittest.TestCase):
         ioctl, sigprocmask, key_read = numbers
         terminal = Terminal(self)
         game_env = dict(os.environ, LC_ALL="C.UTF-8",
-                        ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+                        ASAN_OPTIONS=harness.traced_asan_options())
         # Every ioctl held 0.3 s before it is made.
         game = Game(self, terminal, mode="fg", env=game_env,
                     prefix=[strace, "-qq", "-o", "/dev/null", "-e", "trace=ioctl",
@@ -223,7 +223,7 @@ class OrphanedStop(unittest.TestCase):
         # strace leads the session and the game's group; its parent is elsewhere.
         # LeakSanitizer cannot work under a tracer: no leak check in this run.
         game_env = dict(os.environ, LC_ALL="C.UTF-8",
-                        ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+                        ASAN_OPTIONS=harness.traced_asan_options())
         env = dict(os.environ, VISELICA_MODE="leader", VISELICA_ENV=json.dumps(game_env),
                    LC_ALL="C.UTF-8")
         # The launcher makes the session itself; its group is ended with the test.

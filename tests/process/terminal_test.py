@@ -271,6 +271,14 @@ class Restore(unittest.TestCase):
 class Redraw(unittest.TestCase):
     """The board comes back whole when something else has written over it."""
 
+    def assert_redrawn(self, term):
+        """The first board whole again, the cursor back after its prompt, and
+        the redraw cost no attempt."""
+        term.wait_board("***", 10)
+        self.assertEqual(term.cursor(), (len(PROMPT), len(board_lines("***", 10)) - 1))
+        term.type("о")
+        term.wait_board("*о*", 10)
+
     def test_stopped_from_outside_and_brought_back_with_fg(self):
         shell = Shell(self)
         shell.run_game()
@@ -280,12 +288,8 @@ class Redraw(unittest.TestCase):
              lambda: "the shell did not report the stop:\n" + "\n".join(shell.screen()))
         shell.type("fg")
         shell.keys("Enter")
-        # The shell's lines are gone, the cursor back after the prompt, and the
-        # redraw cost no attempt.
-        shell.wait_board("***", 10)
-        self.assertEqual(shell.cursor(), (len(PROMPT), len(board_lines("***", 10)) - 1))
-        shell.type("о")
-        shell.wait_board("*о*", 10)
+        # The shell's lines are gone.
+        self.assert_redrawn(shell)
 
     def test_started_in_the_background_and_brought_back_with_fg(self):
         """Raw mode comes only with fg; the lines still end where they should."""
@@ -324,10 +328,7 @@ class Redraw(unittest.TestCase):
         os.close(tty)
         pane.wait_screen(["spoilt"], "the screen was not spoilt")
         pane.tmux("resize-window", "-t", "game", "-x", "60", "-y", "20")
-        pane.wait_board("***", 10)
-        self.assertEqual(pane.cursor(), (len(PROMPT), len(board_lines("***", 10)) - 1))
-        pane.type("о")
-        pane.wait_board("*о*", 10)
+        self.assert_redrawn(pane)
 
     def test_prompt_after_the_end_screen_begins_its_own_row(self):
         shell = Shell(self)
@@ -401,9 +402,7 @@ def attempts_left(n):
 class Writes(unittest.TestCase):
     def test_one_write_between_two_key_reads(self):
         log = os.path.join(harness.folder(self, prefix="viselica-strace-"), "log")
-        # LeakSanitizer, in a sanitizer build, cannot work under ptrace.
-        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-        game = PtyGame(self, env={"ASAN_OPTIONS": asan},
+        game = PtyGame(self, env={"ASAN_OPTIONS": harness.traced_asan_options()},
                        prefix=["strace", "-qq", "-o", log, "-e", "trace=openat,read,write"])
         game.until(BOARD_END)
         # A miss, a hit, the rest of the word to the end screen, and 3.
@@ -453,10 +452,7 @@ class Pty(unittest.TestCase):
             for stdout_file in (None, "out"):
                 with self.subTest(name, stdout=stdout_file or "the terminal"):
                     game = PtyGame(self, env={"TERM": term}, stdout_file=stdout_file)
-                    game.until_raw()
-                    game.send(WORD.encode() + b"3")
-                    status, _ = game.finish()
-                    self.assertEqual(status, 0)
+                    self.assertEqual(game.win_and_leave(), 0)
                     seen = game.received
                     if stdout_file:
                         self.assertEqual(seen, clear * 5)
@@ -504,8 +500,7 @@ class LateReads(unittest.TestCase):
         # Every read made 120 ms late, as on a machine too busy to run the
         # game: Up's three bytes came together, so they are still Up (two
         # misses), not Esc and two letters (three).
-        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-        game = PtyGame(self, env={"ASAN_OPTIONS": asan},
+        game = PtyGame(self, env={"ASAN_OPTIONS": harness.traced_asan_options()},
                        prefix=["strace", "-qq", "-o", "/dev/null", "-e", "trace=read",
                                "-e", "inject=read:delay_exit=120000"])
         game.until(BOARD_END)
@@ -518,8 +513,7 @@ class LateReads(unittest.TestCase):
     def test_alt_with_a_letter_read_late_is_still_alt(self):
         # Esc and one byte, come together: Alt+Q (two misses), not Esc and
         # the word's q (a miss and a hit).
-        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-        game = PtyGame(self, env={"ASAN_OPTIONS": asan}, words="q" + WORD,
+        game = PtyGame(self, env={"ASAN_OPTIONS": harness.traced_asan_options()}, words="q" + WORD,
                        prefix=["strace", "-qq", "-o", "/dev/null", "-e", "trace=read",
                                "-e", "inject=read:delay_exit=120000"])
         game.until(BOARD_END)

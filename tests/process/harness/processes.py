@@ -162,6 +162,12 @@ PPOLL = {"x86_64": "271", "aarch64": "73"}.get(os.uname().machine)
 PSELECT = {"x86_64": "270", "aarch64": "72"}.get(os.uname().machine)
 
 
+def traced_asan_options():
+    """ASAN_OPTIONS for a game run under a tracer (strace), where
+    LeakSanitizer cannot work: the caller's own, leak checks off."""
+    return ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+
+
 def traced_game(pid):
     """The child of strace `pid` that runs the game's program, or None: strace
     forks children of its own first, to try ptrace on."""

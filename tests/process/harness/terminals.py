@@ -133,7 +133,7 @@ class PtyGame:
 
     def __init__(self, test, env=None, keys_piped=False, stdout_file=None, onlcr=True,
                  prefix=(), words=WORD):
-        self.test = test
+        self.test, self.words = test, words
         self.dir = word_folder(test, words, prefix="viselica-terminal-")
         # Read from only once the game is started: no thread runs at the fork.
         self.pty = Pty(test, rows=25, columns=80, reading=False)
@@ -191,6 +191,18 @@ class PtyGame:
         cut = seen.index(want, self.taken) + len(want)
         got, self.taken = seen[self.taken:cut], cut
         return got
+
+    def win_and_leave(self):
+        """Guesses the word and leaves at the end screen: the exit status, 0.
+        Typed once the keys are raw (UTF-8, as the terminal's locale), or
+        piped in CP866, as a file of keys would be."""
+        if self.game.stdin:
+            self.send(self.words.encode("cp866") + b"3")
+        else:
+            self.until_raw()
+            self.send(self.words.encode() + b"3")
+        status, _ = self.finish()
+        return status
 
     def finish(self):
         """The game's exit status and all the terminal got that no call took."""
