@@ -29,6 +29,17 @@ const lastScreen = (page) => page.evaluate(() => {
   return text.slice(text.lastIndexOf('\x1b[H\x1b[2J') + 7);
 });
 
+// Drops on the page big.txt, `mib` MiB of one word again and again, made in the page.
+const dropBig = (page, mib) => page.evaluate((size) => {
+  const word = new TextEncoder().encode('слон\n');
+  const bytes = new Uint8Array(size * 1024 * 1024);
+  for (let i = 0; i + word.length <= bytes.length; i += word.length) bytes.set(word, i);
+  const data = new DataTransfer();
+  data.items.add(new File([bytes], 'big.txt', { type: 'text/plain' }));
+  document.getElementById('help').dispatchEvent(
+    new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+}, mib);
+
 async function typeAll(page, text) {
   for (const ch of text) await h.press(page, ch);
 }
@@ -441,15 +452,7 @@ describe('the page', () => {
   test('a list of 20 MiB is kept, and plays after a reload', async () => {
     const context = await browser.newContext();
     const page = await h.open(context, server.url);
-    await page.evaluate(() => {
-      const word = new TextEncoder().encode('слон\n');
-      const bytes = new Uint8Array(20 * 1024 * 1024);
-      for (let i = 0; i + word.length <= bytes.length; i += word.length) bytes.set(word, i);
-      const data = new DataTransfer();
-      data.items.add(new File([bytes], 'big.txt', { type: 'text/plain' }));
-      document.getElementById('help').dispatchEvent(
-        new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-    });
+    await dropBig(page, 20);
     await h.until(page, keptIs, ['big.txt', true], 60000);
     assert.equal(await page.isVisible('#notice'), false);
     await page.reload();
@@ -485,16 +488,7 @@ describe('the page', () => {
   test('a list too big to keep is told at once to play this session only', async () => {
     const context = await browser.newContext();
     const page = await h.open(context, server.url);
-    // 65 MiB of one word again and again, made in the page.
-    await page.evaluate(() => {
-      const word = new TextEncoder().encode('слон\n');
-      const bytes = new Uint8Array(65 * 1024 * 1024);
-      for (let i = 0; i + word.length <= bytes.length; i += word.length) bytes.set(word, i);
-      const data = new DataTransfer();
-      data.items.add(new File([bytes], 'big.txt', { type: 'text/plain' }));
-      document.getElementById('help').dispatchEvent(
-        new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-    });
+    await dropBig(page, 65);
     await h.until(page, () => !document.getElementById('notice').hidden);
     assert.match(await page.textContent('#notice'),
       /^Список big\.txt слишком велик \(65 МБ\), чтобы сохранить его в браузере: он будет использоваться только до закрытия страницы\.$/);
