@@ -3,7 +3,7 @@
 // has tried its letter.
 
 import { send } from './keys.js';
-import { $, fit, focus, theTerminal } from './terminal.js';
+import { $, focus, theTerminal } from './terminal.js';
 
 const layout = [
   [['1', 'Digit1'], ['2', 'Digit2'], ['3', 'Digit3']],
@@ -48,10 +48,10 @@ export function buildKeyboard() {
 // Shown on a touch screen by the CSS, unless the player says otherwise.
 export const keyboardShown = () => getComputedStyle($('keyboard')).display !== 'none';
 
+// The terminal's room changes with it: page.js refits the terminal to its box.
 export function showKeyboard(on) {
   document.body.classList.toggle('keyboard', on);
   document.body.classList.toggle('no-keyboard', !on);
-  fit();
   syncKeyboard();
 }
 
